@@ -1,0 +1,30 @@
+# tarvex_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
+# One GoogleTest program per call. Cases are discovered when the tests run (never at build time),
+# every case gets a CTest time-out, and windows are drawn offscreen.
+set(TARVEX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
+function(tarvex_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  tarvex_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "tarvex_test_support" IN_LIST T_LIBS)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  set_target_properties(${T_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TARVEX_TEST_BIN_DIR}
+    BUILD_WITH_INSTALL_RPATH OFF
+    BUILD_RPATH "${TARVEX_BIN_DIR};${TARVEX_TOOLBOX_DIR}")
+  target_compile_definitions(${T_NAME} PRIVATE
+    TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;ASAN_OPTIONS=detect_leaks=0")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,16 @@
+# Our own code builds warning-free with these; tarvex_warnings(target) applies them.
+function(tarvex_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow=local>
+    $<$<COMPILE_LANG_AND_ID:C,GNU,Clang>:-Wall -Wextra>)
+  if(TARVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A shared library or plug-in that finds its neighbours through $ORIGIN.
+function(tarvex_origin_rpath target)
+  set_target_properties(${target} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
+endfunction()

@@ -1,0 +1,40 @@
+// One way to carry the terminal protocol's bytes: TCP/IP, a serial port, or a serial port with a
+// Hayes modem in front. The protocol core (frames, retries, time-outs) sits above this and never
+// knows which one it talks through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarvex::link {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Opens the line. false with lastError() set when it cannot be opened.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Writes all bytes (blocking). false when the line failed.
+    virtual bool write(const uint8_t* data, size_t size) = 0;
+    // Reads what arrives within timeoutMs: returns the number of bytes read (at least 1), 0 on
+    // time-out, -1 when the line failed or was closed by the peer.
+    virtual long read(uint8_t* data, size_t room, int timeoutMs) = 0;
+    // Drops whatever has arrived and not been read yet.
+    virtual void discardInput() = 0;
+
+    // Answer time-out for one frame of `bytes` bytes on this line: the frame's wire time plus
+    // the terminal's turn time (a fixed time-out on TCP/IP).
+    virtual int answerTimeoutMs(size_t bytes) const = 0;
+    // Whether the caller should pause 75 ms after ACK/NAK on this line (serial and modem lines).
+    virtual bool wantsAckPause() const = 0;
+
+    // The operating system's word on the last failure, for whoever asks.
+    virtual std::string lastError() const = 0;
+};
+
+}  // namespace tarvex::link
