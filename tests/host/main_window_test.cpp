@@ -186,6 +186,9 @@ TEST_F(MainWindowTest, RecordHistoryLines) {
         w.RecordHistory(c.sent, c.received, c.status);
         EXPECT_EQ(w.history()->lines(), c.lines) << c.status;
     }
+    w.clearHistory();
+    w.RecordHistory("Delete A:\\X.DAT", nullptr, 4);
+    EXPECT_EQ(w.history()->lines(), (QStringList{"SDelete A:\\X.DAT", "R<ACK>"}));
 }
 
 TEST_F(MainWindowTest, DeleteKeyInHistoryEmptiesIt) {
