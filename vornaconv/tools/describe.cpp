@@ -90,7 +90,8 @@ std::string infoText(const std::string& path, long long fileLength, const VornaJ
     std::string records = std::to_string(job.recordCount());
     const long long rest = body - static_cast<long long>(job.recordCount()) * l.recordLength;
     if (rest > 0)
-        records += " (" + std::to_string(rest) + " bytes after the last whole record are ignored)";
+        records += " (" + std::to_string(rest) + (rest == 1 ? " byte" : " bytes") +
+                   " after the last whole record, ignored)";
     line("records", records);
 
     s += "\n  #  " + column("short text", 24) + column("long text", 44) + "lower  size\n";
