@@ -21,8 +21,31 @@ namespace {
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteChunk = 128 * 1024;
 // Enough for one record's text however the format is laid out (16 x 40 values, 14 trailing
-// bytes, 17 delimiters of 7 bytes).
+// bytes, 17 delimiters of 7 bytes: 773 bytes), plus the overshoot of the last fixed-size copy.
 constexpr std::size_t kRecordTextRoom = 1024;
+// formatRecord reads up to this many bytes past a record's last byte.
+constexpr std::size_t kOverRead = 64;
+// The longest copy of copySlot, and how far it can run past the bytes that count.
+constexpr std::size_t kLongestCopy = 48;
+static_assert(kMaxFields * kMaxFieldSize + 14 + (kMaxFields + 1) * kMaxDelimiter + kLongestCopy
+                  <= kRecordTextRoom,
+              "a record's text and the overshoot of its last copy fit the room reserved for it");
+static_assert(kLongestCopy - 1 <= kOverRead, "the over-read of a value stays in the padding");
+
+// Values and delimiters are short, and a copy of a fixed size is a few moves where a copy of a
+// variable size is a library call: copy a fixed block that holds the whole slot and advance by
+// the used length only. The caller gives room for the overshoot on both sides.
+inline void copySlot(std::uint8_t* out, const std::uint8_t* in, int slot)
+{
+    if (slot <= 8)
+        std::memcpy(out, in, 8);
+    else if (slot <= 16)
+        std::memcpy(out, in, 16);
+    else if (slot <= 32)
+        std::memcpy(out, in, 32);
+    else
+        std::memcpy(out, in, 48);
+}
 
 // A used length byte beyond its field's size is damage: the value is taken as the whole field.
 inline int usedLength(const std::uint8_t* record, const Layout& l, int field)
@@ -154,26 +177,37 @@ std::uint16_t VornaJob::fieldRead(std::int32_t record, std::uint16_t field, std:
     return 0;
 }
 
-std::uint8_t* VornaJob::formatRecord(const std::uint8_t* record, std::uint8_t* out) const
+std::uint8_t* VornaJob::formatRecord(const std::uint8_t* __restrict record,
+                                     std::uint8_t* __restrict out) const
 {
+    // Everything the loop needs is taken into locals first: the text buffer could otherwise be
+    // taken to overlap the layout and the record, and each store would force them to be re-read.
     const Layout& l = layout_;
-    const std::uint8_t* fieldDelimiter = block_ + kFieldDelimiterBytes;
-    const std::uint8_t* recordDelimiter = block_ + kRecordDelimiterBytes;
-    const auto fdl = static_cast<std::size_t>(l.fieldDelimiterLength);
-    for (int f = 0; f < l.fields; ++f) {
-        const auto used = static_cast<std::size_t>(usedLength(record, l, f));
-        std::memcpy(out, record + l.offset[f] + 1, used);
-        out += used;
-        if (f + 1 < l.fields || l.trailing) {
-            std::memcpy(out, fieldDelimiter, fdl);
+    const int fields = l.fields;
+    const int fdl = l.fieldDelimiterLength;
+    std::uint64_t fieldDelimiter;
+    std::uint64_t recordDelimiter;
+    std::memcpy(&fieldDelimiter, block_ + kFieldDelimiterBytes, 8);
+    std::memcpy(&recordDelimiter, block_ + kRecordDelimiterBytes, 8);
+    int used[kMaxFields];
+    for (int f = 0; f < fields; ++f)
+        used[f] = usedLength(record, l, f);
+
+    for (int f = 0; f < fields; ++f) {
+        copySlot(out, record + l.offset[f] + 1, l.size[f]);
+        out += used[f];
+        if (f + 1 < fields) {
+            std::memcpy(out, &fieldDelimiter, 8);
             out += fdl;
         }
     }
     if (l.trailing) {
-        std::memcpy(out, record + l.offset[l.fields], static_cast<std::size_t>(l.trailingWidth));
+        std::memcpy(out, &fieldDelimiter, 8);
+        out += fdl;
+        std::memcpy(out, record + l.offset[fields], 16);
         out += l.trailingWidth;
     }
-    std::memcpy(out, recordDelimiter, static_cast<std::size_t>(l.recordDelimiterLength));
+    std::memcpy(out, &recordDelimiter, 8);
     return out + l.recordDelimiterLength;
 }
 
@@ -214,12 +248,13 @@ ConvertOutcome VornaJob::convert(const char* textPath)
 
     const auto r = static_cast<std::size_t>(layout_.recordLength);
     const std::size_t readRoom = std::max(r, kReadChunk / r * r);
-    std::unique_ptr<std::uint8_t[]> storage(new (std::nothrow) std::uint8_t[readRoom + kWriteChunk]);
+    std::unique_ptr<std::uint8_t[]> storage(
+        new (std::nothrow) std::uint8_t[readRoom + kOverRead + kWriteChunk]());
     // Short of memory the conversion still runs, one record at a time.
     std::uint8_t fallbackOut[kRecordTextRoom];
     std::uint8_t* in = storage ? storage.get() : record_;
     const std::size_t inRoom = storage ? readRoom : r;
-    OutputBuffer output(text, storage ? storage.get() + readRoom : fallbackOut,
+    OutputBuffer output(text, storage ? storage.get() + readRoom + kOverRead : fallbackOut,
                         storage ? kWriteChunk : sizeof fallbackOut);
 
     auto writeFailed = [&]() {
