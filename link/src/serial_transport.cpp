@@ -1,5 +1,6 @@
 #include "serial_transport.h"
 
+#include "codec.h"
 #include "port_map.h"
 
 #include <algorithm>
@@ -58,5 +59,7 @@ int SerialTransport::answerTimeoutMs(size_t bytes) const {
     const long long frameMs = (wireTimeUs(wire, bytes) * 5 / 4 + 999) / 1000;
     return static_cast<int>(frameMs) + kTurnMs + (carrier != 0 ? kModemDelayMs : 0);
 }
+
+int SerialTransport::retryFloorMs(size_t bytes) const { return answerTimeoutMs(bytes + kMaxFrame); }
 
 }  // namespace tarvex::link

@@ -26,6 +26,8 @@ public:
     long read(uint8_t* data, size_t room, int timeoutMs) override;
     void discardInput() override { port_.discardInput(); }
     int answerTimeoutMs(size_t bytes) const override;
+    // A request is sent again only once the longest answer could have arrived in full.
+    int retryFloorMs(size_t bytes) const override;
     bool wantsAckPause() const override { return true; }
     std::string lastError() const override { return error_; }
 
