@@ -1,0 +1,18 @@
+#include "ops/terminal_refresh.h"
+
+namespace tarvex::ops {
+
+int ListTerminalFiles(TarvexContext* ctx, char letter,
+                      const std::function<void(const TerminalFile&)>& onFile) {
+    TerminalFileSearch search(ctx, letter);
+    TerminalFile file;
+    int count = 0;
+    while (search.next(file.name)) {
+        file.info = QueryFileInfo(ctx, letter, file.name, AcknowledgeInfo::WhenExists);
+        ++count;
+        if (onFile) onFile(file);
+    }
+    return count;
+}
+
+}  // namespace tarvex::ops
