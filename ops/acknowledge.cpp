@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace tarvex::ops {
+namespace ops {
 
 void AcknowledgePause(const TarvexContext* ctx) {
     if (ctx != nullptr && ctx->ackPause != 0)
@@ -22,4 +22,4 @@ int RejectAnswer(TarvexContext* ctx, char letter) {
     return status;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

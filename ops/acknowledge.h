@@ -3,7 +3,7 @@
 
 #include "tarvex.h"
 
-namespace tarvex::ops {
+namespace ops {
 
 // Waits 75 ms when the context asks for the acknowledge pause (serial and modem lines).
 void AcknowledgePause(const TarvexContext* ctx);
@@ -14,4 +14,4 @@ int AcknowledgeAnswer(TarvexContext* ctx, char letter);
 // Tarvex_NAK followed by the acknowledge pause; the answer of Tarvex_NAK.
 int RejectAnswer(TarvexContext* ctx, char letter);
 
-}  // namespace tarvex::ops
+}  // namespace ops

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace tarvex::ops {
+namespace ops {
 
 std::optional<int64_t> ReadDecimal(std::string_view text) {
     size_t i = 0;
@@ -25,4 +25,4 @@ std::optional<int64_t> ReadDecimal(std::string_view text) {
     return value == limit ? limit - 1 : value;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

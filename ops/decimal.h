@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-namespace tarvex::ops {
+namespace ops {
 
 // Reads a decimal number the way the terminal writes it: leading blanks skipped, an optional
 // sign, then digits up to the first other character. No digit: no number. Values beyond the
 // 32-bit range are held at its ends, so that a hostile answer cannot overflow the arithmetic.
 std::optional<int64_t> ReadDecimal(std::string_view text);
 
-}  // namespace tarvex::ops
+}  // namespace ops

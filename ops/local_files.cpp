@@ -3,7 +3,7 @@
 #include <chrono>
 #include <system_error>
 
-namespace tarvex::ops {
+namespace ops {
 
 namespace fs = std::filesystem;
 
@@ -88,4 +88,4 @@ std::string JoinLocalPath(std::string_view directory, std::string_view name) {
     return path;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex::ops {
+namespace ops {
 
 struct LocalFile {
     std::string name;  // the short alias when the file system has one, else the long name
@@ -47,4 +47,4 @@ bool IsSafeLocalName(std::string_view name);
 // does not end with one.
 std::string JoinLocalPath(std::string_view directory, std::string_view name);
 
-}  // namespace tarvex::ops
+}  // namespace ops

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace tarvex::ops {
+namespace ops {
 
 namespace {
 
@@ -72,4 +72,4 @@ int EraseTerminalFile(TarvexContext* ctx, char letter, std::string_view name) {
     return answer;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

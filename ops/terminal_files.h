@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex::ops {
+namespace ops {
 
 struct VersionAnswer {
     int status = 0;
@@ -55,4 +55,4 @@ int DeleteTerminalFile(TarvexContext* ctx, char letter, std::string_view name);
 // After a stopped download: Tarvex_ESC_E, acknowledged whatever the answer.
 int EraseTerminalFile(TarvexContext* ctx, char letter, std::string_view name);
 
-}  // namespace tarvex::ops
+}  // namespace ops

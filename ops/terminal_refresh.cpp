@@ -1,6 +1,6 @@
 #include "ops/terminal_refresh.h"
 
-namespace tarvex::ops {
+namespace ops {
 
 int ListTerminalFiles(TarvexContext* ctx, char letter,
                       const std::function<void(const TerminalFile&)>& onFile) {
@@ -15,4 +15,4 @@ int ListTerminalFiles(TarvexContext* ctx, char letter,
     return count;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

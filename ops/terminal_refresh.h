@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace tarvex::ops {
+namespace ops {
 
 struct TerminalFile {
     std::string name;
@@ -20,4 +20,4 @@ struct TerminalFile {
 int ListTerminalFiles(TarvexContext* ctx, char letter,
                       const std::function<void(const TerminalFile&)>& onFile);
 
-}  // namespace tarvex::ops
+}  // namespace ops

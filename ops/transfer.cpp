@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tarvex::ops {
+namespace ops {
 
 namespace {
 
@@ -104,4 +104,4 @@ UploadTransfer::Step UploadTransfer::step() {
     return answer == TARVEX_EOF ? Step::Finished : Step::Received;
 }
 
-}  // namespace tarvex::ops
+}  // namespace ops

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace tarvex::ops {
+namespace ops {
 
 // Download blocks are at most this long; the terminal decides the length of upload blocks.
 inline constexpr int kDownloadBlock = 120;
@@ -93,4 +93,4 @@ private:
     int32_t done_ = 0;
 };
 
-}  // namespace tarvex::ops
+}  // namespace ops

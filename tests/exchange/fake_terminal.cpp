@@ -164,3 +164,32 @@ int Tarvex_ESC_Z(TarvexContext*, char letter) {
 }
 
 }  // extern "C"
+
+// The rest of the interface: a line that never answers.
+extern "C" {
+int Tarvex_Init(TarvexContext*) { return 1; }
+int Tarvex_Done(TarvexContext*) { return 1; }
+int Tarvex_SetupEx(TarvexContext*, int, char, char, char) { return 1; }
+int Tarvex_TcpIp(TarvexContext*, const char*, const char*, const char*) { return 1; }
+int Tarvex_Connect(TarvexContext*) { return 1; }
+int Tarvex_Disconnect(TarvexContext*) { return 1; }
+int Tarvex_ModemInit(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
+int Tarvex_ModemDial(TarvexContext*, int, TarvexDisplay*, char*, int, const char*, const char*) { return 0; }
+int Tarvex_ModemHangUp(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
+int Tarvex_ModemATCmd(TarvexContext*, const char*) { return 0; }
+int Tarvex_ModemEcho(TarvexContext*, char*, int) { return 0; }
+int Tarvex_ESC_A(TarvexContext*, char) { return TARVEX_TIMEOUT; }
+int Tarvex_BELL(TarvexContext*, char) { return TARVEX_TIMEOUT; }
+int Tarvex_ESC_9(TarvexContext*, char, char*, uint8_t*) { return TARVEX_TIMEOUT; }
+int Tarvex_ESC_X(TarvexContext*, char, const char*, uint8_t) { return TARVEX_TIMEOUT; }
+int Tarvex_ESC_M(TarvexContext*, char, const char*) { return TARVEX_TIMEOUT; }
+int Tarvex_ESC_C(TarvexContext*, char, const uint8_t*, uint8_t) { return TARVEX_TIMEOUT; }
+int Tarvex_ESC_V(TarvexContext*, char, const uint8_t*, uint8_t) { return TARVEX_TIMEOUT; }
+int Tarvex_POLL(TarvexContext*, char, uint8_t*, uint8_t*) { return TARVEX_TIMEOUT; }
+int Tarvex_DBG(TarvexContext*, char, uint8_t*, uint8_t*) { return TARVEX_TIMEOUT; }
+int Tarvex_UpLoadEx(TarvexContext*, char, int, int, const char*, int, TarvexBulk*) { return 0; }
+int Tarvex_DnLoadEx(TarvexContext*, char, int, int, const char*, int, TarvexBulk*) { return 0; }
+int Tarvex_StLoad(TarvexContext*, int, int32_t*, int32_t*) { return 0; }
+int Tarvex_Delay(TarvexContext*, int) { return 1; }
+int Tarvex_DelayEx(TarvexContext*, int32_t*) { return 1; }
+}

@@ -10,7 +10,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using namespace tarvex::ops;
+using namespace ops;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarvex::ops;
+using namespace ops;
 
 namespace {
 
