@@ -26,7 +26,7 @@ VersionAnswer QueryVersion(TarvexContext* ctx, char letter) {
 }
 
 FileInfoAnswer QueryFileInfo(TarvexContext* ctx, char letter, std::string_view name,
-                             AcknowledgeInfo when) {
+                             AcknowledgeInfo when, Pause pause) {
     FileInfoAnswer answer;
     if (!FitsLengthByte(name)) {
         answer.status = TARVEX_LENGTH;
@@ -37,7 +37,7 @@ FileInfoAnswer QueryFileInfo(TarvexContext* ctx, char letter, std::string_view n
     uint8_t length = static_cast<uint8_t>(name.size());
     answer.status = Tarvex_ESC_J(ctx, letter, buffer, &length);
     if (answer.exists()) answer.info.assign(buffer, length);
-    if (answer.exists() || when == AcknowledgeInfo::Always) AcknowledgeAnswer(ctx, letter);
+    if (answer.exists() || when == AcknowledgeInfo::Always) AcknowledgeAnswer(ctx, letter, pause);
     return answer;
 }
 
@@ -55,12 +55,12 @@ bool TerminalFileSearch::next(std::string& name) {
     return true;
 }
 
-int DeleteTerminalFile(TarvexContext* ctx, char letter, std::string_view name) {
+int DeleteTerminalFile(TarvexContext* ctx, char letter, std::string_view name, Pause pause) {
     if (!FitsLengthByte(name)) return TARVEX_LENGTH;
     const int answer =
         Tarvex_ESC_E(ctx, letter, name.data(), static_cast<uint8_t>(name.size()));
     if (answer != TARVEX_YES) return answer;
-    AcknowledgeAnswer(ctx, letter);
+    AcknowledgeAnswer(ctx, letter, pause);
     return TARVEX_ACK;
 }
 

@@ -2,6 +2,8 @@
 // and erasing a file.
 #pragma once
 
+#include "ops/acknowledge.h"
+
 #include "tarvex.h"
 
 #include <string>
@@ -31,7 +33,7 @@ enum class AcknowledgeInfo { WhenExists, Always };
 
 // Tarvex_ESC_J for one name. A name longer than a length byte holds is not asked (status 129).
 FileInfoAnswer QueryFileInfo(TarvexContext* ctx, char letter, std::string_view name,
-                             AcknowledgeInfo when);
+                             AcknowledgeInfo when, Pause pause = Pause::AsLineAsks);
 
 // Tarvex_FindFirst, then Tarvex_FindNext with the same search state, one name per call.
 class TerminalFileSearch {
@@ -50,7 +52,8 @@ private:
 };
 
 // Delete command: Tarvex_ESC_E; an answer 6 is acknowledged (with the pause) and becomes 4.
-int DeleteTerminalFile(TarvexContext* ctx, char letter, std::string_view name);
+int DeleteTerminalFile(TarvexContext* ctx, char letter, std::string_view name,
+                       Pause pause = Pause::AsLineAsks);
 
 // After a stopped download: Tarvex_ESC_E, acknowledged whatever the answer.
 int EraseTerminalFile(TarvexContext* ctx, char letter, std::string_view name);

@@ -18,6 +18,7 @@ struct TerminalFile {
 // the terminal gives them, before the next one is asked, so a window can show it at once.
 // Returns the number of files.
 int ListTerminalFiles(TarvexContext* ctx, char letter,
-                      const std::function<void(const TerminalFile&)>& onFile);
+                      const std::function<void(const TerminalFile&)>& onFile,
+                      Pause pause = Pause::AsLineAsks);
 
 }  // namespace ops
