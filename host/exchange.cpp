@@ -70,6 +70,12 @@ std::string LocalDirectory(const MainWindow& window) {
     return std::string(core::FieldText(window.state.current->directory));
 }
 
+void ResetWideView(MainWindow& window) {
+    ui::ExchangePanel* panel = ui::ExchangePanel::of(&window);
+    panel->resetWideView();
+    window.state.listWidened = false;
+}
+
 void MainWindow::onChooseDirectory() {
     BusyScope busy(state);
     if (!state.current) return;

@@ -26,6 +26,9 @@ enum class TerminalModel { NotListed, Unknown, KV410, KV450, KV480 };
 TerminalModel ModelOfAddress(const ui::LineList* terminalList, char letter);
 TerminalModel ModelOfAddress(MainWindow& window, char letter);
 
+// Back to the normal layout, both lists at their own rectangles (connect and disconnect).
+void ResetWideView(MainWindow& window);
+
 // The current location's local directory; empty while disconnected.
 std::string LocalDirectory(const MainWindow& window);
 
