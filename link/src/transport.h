@@ -33,6 +33,14 @@ public:
     // Whether the caller should pause 75 ms after ACK/NAK on this line (serial and modem lines).
     virtual bool wantsAckPause() const = 0;
 
+    // How long one call may wait for its answer in all, over every retransmission of its
+    // request. A line that knows better overrides it (TCP/IP: the location's timeout).
+    virtual int callBudgetMs(size_t bytes) const { return 3 * answerTimeoutMs(bytes); }
+    // The shortest wait before a request is sent again: no answer can arrive sooner. On a
+    // half-duplex line a retransmission must never start while the answer may still be coming.
+    // The protocol core lengthens the wait from the round trips it measures.
+    virtual int retryFloorMs(size_t bytes) const { return answerTimeoutMs(bytes); }
+
     // The operating system's word on the last failure, for whoever asks.
     virtual std::string lastError() const = 0;
 };

@@ -1,0 +1,158 @@
+#include "session.h"
+
+#include "tarvex.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace tarvex::link {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Transmissions of one request at most (the first and its repetitions).
+constexpr int kMaxTransmissions = 6;
+
+int msUntil(Clock::time_point t) {
+    const auto d = std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
+    if (d <= 0) return 0;
+    return int((d + 999) / 1000);
+}
+}  // namespace
+
+void Session::setTransport(std::unique_ptr<Transport> transport) {
+    if (transport_) transport_->close();
+    transport_ = std::move(transport);
+}
+
+bool Session::connect() {
+    if (!transport_) return false;
+    if (!transport_->open()) return false;
+    decoder_.reset();
+    terminals_ = {};
+    haveRtt_ = false;
+    // Each address starts its sequence numbers at a fresh place, so that the first request of
+    // a new session is not taken by a terminal for a repetition of the old session's last.
+    std::random_device rd;
+    seed_ = rd();
+    return true;
+}
+
+void Session::disconnect() {
+    if (transport_) transport_->close();
+    decoder_.reset();
+}
+
+uint8_t Session::nextSequence(int index) {
+    TerminalState& t = terminals_[size_t(index)];
+    if (!t.sequenceStarted) {
+        t.sequenceStarted = true;
+        t.sequence = uint8_t(seed_ >> (index % 24));
+    }
+    t.sequence = uint8_t(t.sequence + 1);
+    return t.sequence;
+}
+
+void Session::sampleRoundTrip(double us) {
+    if (!haveRtt_) {
+        srttUs_ = us;
+        rttvarUs_ = us / 2;
+        haveRtt_ = true;
+        return;
+    }
+    const double err = us - srttUs_;
+    srttUs_ += err / 8;
+    rttvarUs_ += ((err < 0 ? -err : err) - rttvarUs_) / 4;
+}
+
+int Session::retransmitWaitMs(size_t bytes, int budgetMs) const {
+    const int floor = std::max(1, transport_->retryFloorMs(bytes));
+    int wait;
+    if (haveRtt_) {
+        wait = int((2 * srttUs_ + 4 * rttvarUs_) / 1000) + 1;
+    } else {
+        wait = std::min(transport_->answerTimeoutMs(bytes), budgetMs / 3);
+    }
+    wait = std::max(wait, floor);
+    return std::min(wait, budgetMs);
+}
+
+int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t size, Frame& answer) {
+    const int index = addressIndex(uint8_t(letter));
+    if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
+    if (!isOpen()) return TARVEX_TIMEOUT;
+
+    Frame request;
+    request.address = uint8_t(letter);
+    request.sequence = nextSequence(index);
+    request.code = code;
+    request.setPayload(payload, size);
+    uint8_t wire[kMaxFrame];
+    const size_t wireSize = encodeFrame(request, wire);
+
+    const int budgetMs = overrideMs_ > 0 ? overrideMs_ : transport_->callBudgetMs(wireSize + kMaxFrame);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    ++stats_.requests;
+
+    // Whatever is still on the line answers an earlier request: it has no meaning now.
+    transport_->discardInput();
+    decoder_.reset();
+
+    uint8_t in[512];
+    for (int sent = 0; sent < kMaxTransmissions; ++sent) {
+        if (sent > 0) ++stats_.retransmissions;
+        if (!transport_->write(wire, wireSize)) break;
+        const auto sentAt = Clock::now();
+        auto tryEnd = sentAt + std::chrono::milliseconds(retransmitWaitMs(wireSize, budgetMs));
+        if (sent == kMaxTransmissions - 1 || tryEnd > deadline) tryEnd = deadline;
+        for (;;) {
+            const int left = msUntil(tryEnd);
+            if (left <= 0) break;
+            const long n = transport_->read(in, sizeof in, left);
+            if (n < 0) {
+                ++stats_.timeouts;
+                return TARVEX_TIMEOUT;
+            }
+            if (n == 0) break;
+            bool found = false;
+            decoder_.feedAll(in, size_t(n), [&](const Frame& f) {
+                if (found) return;
+                if (f.address == request.address && f.sequence == request.sequence && isAnswerCode(f.code)) {
+                    answer = f;
+                    found = true;
+                } else {
+                    ++stats_.strayFrames;
+                }
+            });
+            if (found) {
+                // Only an answer to the first transmission says how long the line takes.
+                if (sent == 0) {
+                    sampleRoundTrip(double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               Clock::now() - sentAt).count()));
+                }
+                return answer.code;
+            }
+        }
+        decoder_.resync();
+        if (Clock::now() >= deadline) break;
+    }
+    ++stats_.timeouts;
+    return TARVEX_TIMEOUT;
+}
+
+int Session::notify(char letter, uint8_t code, const uint8_t* payload, size_t size) {
+    const int index = addressIndex(uint8_t(letter));
+    if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
+    if (!isOpen()) return TARVEX_TIMEOUT;
+    Frame f;
+    f.address = uint8_t(letter);
+    f.sequence = nextSequence(index);
+    f.code = code;
+    f.setPayload(payload, size);
+    uint8_t wire[kMaxFrame];
+    const size_t n = encodeFrame(f, wire);
+    return transport_->write(wire, n) ? TARVEX_ACK : TARVEX_TIMEOUT;
+}
+
+}  // namespace tarvex::link

@@ -1,0 +1,43 @@
+// Everything the library keeps for one link context. The context itself (caller's storage)
+// holds a pointer to it; the library has no globals, so contexts on different threads never
+// meet.
+#pragma once
+
+#include "session.h"
+#include "tarvex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace tarvex::link {
+
+// The background transfer of Tarvex_UpLoadEx / Tarvex_DnLoadEx.
+struct BulkJob {
+    std::thread worker;
+    std::atomic<bool> running{false};
+    std::atomic<int> result{0};   // 0 while running; then a status (2 done)
+    std::atomic<int32_t> sent{0};
+    std::atomic<int32_t> received{0};
+    bool started = false;
+};
+
+struct LinkState {
+    static constexpr uint32_t kMagic = 0x54565831;  // "TVX1"
+    uint32_t magic = kMagic;
+    Session session;
+    BulkJob bulk;
+};
+
+// Where the pointer and its check word sit in the library's part of the context.
+constexpr size_t kStatePointerAt = 4;
+constexpr size_t kStateMagicAt = 12;
+
+LinkState* stateOf(TarvexContext* ctx);
+void attachState(TarvexContext* ctx, LinkState* state);
+void detachState(TarvexContext* ctx);
+
+// Keeps the caller-visible fields in step with the session.
+void publishLine(TarvexContext* ctx, LinkState& state);
+
+}  // namespace tarvex::link

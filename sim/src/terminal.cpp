@@ -1,0 +1,131 @@
+#include "tarvex/sim/sim.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+namespace tarvex::sim {
+
+namespace {
+const char* const kModelNames[] = {"KV410", "KV450", "KV480", "HN700", "HN800"};
+const char* const kDefaultVersions[] = {"KV410 V1.20", "KV450 V2.10", "KV480 V1.05", "HN700 V3.02", "HN800 V1.00"};
+
+bool parseClock(std::string_view d, std::tm& tm) {
+    if (d.size() != 14) return false;
+    for (char c : d)
+        if (c < '0' || c > '9') return false;
+    auto num = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = 0; i < n; ++i) v = v * 10 + (d[at + i] - '0');
+        return v;
+    };
+    const int year = num(0, 4), month = num(4, 2), day = num(6, 2);
+    const int hour = num(8, 2), minute = num(10, 2), second = num(12, 2);
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1900 || year > 2099 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = days[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day < 1 || day > last) return false;
+    tm = {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return true;
+}
+}  // namespace
+
+const char* modelName(Model model) { return kModelNames[int(model)]; }
+
+std::optional<Model> modelFromName(std::string_view name) {
+    for (int i = 0; i < 5; ++i) {
+        std::string_view m = kModelNames[i];
+        if (m.size() != name.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < m.size(); ++k)
+            if (std::toupper(uint8_t(name[k])) != m[k]) same = false;
+        if (same) return Model(i);
+    }
+    return std::nullopt;
+}
+
+bool NameLess::operator()(const std::string& a, const std::string& b) const {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int x = std::toupper(uint8_t(a[i])), y = std::toupper(uint8_t(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+Terminal::Terminal(char address, Model model, std::string versionText)
+    : version(versionText.empty() ? kDefaultVersions[int(model)] : std::move(versionText)),
+      address_(address),
+      model_(model) {
+    if (model == Model::KV410) capacityKb = 0;
+}
+
+void Terminal::putFile(const std::string& name, Bytes data, bool inUse) {
+    DriveFile f;
+    f.data = std::move(data);
+    f.inUse = inUse;
+    files[name] = std::move(f);
+}
+
+void Terminal::putFile(const std::string& name, std::string_view text, bool inUse) {
+    putFile(name, Bytes(text.begin(), text.end()), inUse);
+}
+
+DriveFile* Terminal::file(const std::string& name) {
+    auto it = files.find(name);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+bool Terminal::hasFile(const std::string& name) const { return files.count(name) != 0; }
+
+bool Terminal::removeFile(const std::string& name) { return files.erase(name) != 0; }
+
+uint32_t Terminal::usedKb() const {
+    uint64_t kb = 0;
+    for (const auto& [name, f] : files) kb += (f.data.size() + 1023) / 1024;
+    return kb > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(kb);
+}
+
+uint32_t Terminal::freeKb() const {
+    const uint32_t used = usedKb();
+    return used >= capacityKb ? 0 : capacityKb - used;
+}
+
+uint16_t Terminal::queueRecord(Bytes bytes) {
+    const uint16_t id = nextRecordId;
+    nextRecordId = uint16_t(nextRecordId + 1);
+    if (nextRecordId == 0) nextRecordId = 1;  // 0 means "no record"
+    records.push_back(Record{id, std::move(bytes)});
+    return id;
+}
+
+uint16_t Terminal::queueRecord(std::string_view text) { return queueRecord(Bytes(text.begin(), text.end())); }
+
+std::string Terminal::clock() const {
+    const std::time_t now = std::time(nullptr) + clockOffsetS_;
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+bool Terminal::setClock(std::string_view digits) {
+    std::tm tm{};
+    if (!parseClock(digits, tm)) return false;
+    tm.tm_isdst = -1;
+    const std::time_t set = std::mktime(&tm);
+    clockOffsetS_ = static_cast<long long>(set) - static_cast<long long>(std::time(nullptr));
+    return true;
+}
+
+}  // namespace tarvex::sim
