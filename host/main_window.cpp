@@ -2,6 +2,7 @@
 
 #include "core/history.h"
 #include "string_table.h"
+#include "ui/exchange_panel.h"
 #include "ui/history_list.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
@@ -101,6 +102,7 @@ void MainWindow::initialise() {
     state.localRect = localList()->geometry();
     state.panelRect = QRect(state.terminalRect.topLeft(), state.localRect.bottomRight());
     state.columnWidth = terminalList()->contentsRect().width();
+    ui::ExchangePanel::of(this);  // the panel's own record of the geometry, and its line drawing
 
     commandList()->addLine(HostText(kStrSetDateTime), kCommandSetDateTime);
 
