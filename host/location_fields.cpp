@@ -1,4 +1,4 @@
-#include "host/location_fields.h"
+#include "location_fields.h"
 
 #include <cstdio>
 #include <cstdlib>

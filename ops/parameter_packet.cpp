@@ -1,5 +1,7 @@
 #include "ops/parameter_packet.h"
 
+#include "core/list_lines.h"
+
 #include <cctype>
 
 namespace ops {
@@ -15,39 +17,36 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-std::string_view ModelWord(std::string_view version) {
-    const size_t blank = version.find(' ');
-    return blank == std::string_view::npos ? version : version.substr(0, blank);
+bool TakesLongPacket(std::string_view version) {
+    return EqualNoCase(core::ModelWord(version), "HN800");
 }
 
-bool TakesLongPacket(std::string_view version) { return EqualNoCase(ModelWord(version), "HN800"); }
-
-int FormParameterPacket(const CommParameters& c, char letter, bool longForm,
+int FormParameterPacket(const core::CommParams& c, char letter, bool longForm,
                         uint8_t (&p)[kLongPacket]) {
-    const auto l = static_cast<uint8_t>(letter);
-    p[0] = c[0];
-    p[1] = c[1];
-    p[2] = c[2];
-    p[3] = c[3];
+    auto b = [](char ch) { return static_cast<uint8_t>(ch); };
+    p[0] = b(c.baud);
+    p[1] = b(c.stopBits);
+    p[2] = b(c.terminal2);
+    p[3] = b(c.parity);
     if (!longForm) {
-        p[4] = c[4];
-        p[5] = l;
-        p[6] = c[6];
-        p[7] = c[7];
-        p[8] = c[8];
+        p[4] = b(c.terminal4);
+        p[5] = b(letter);
+        p[6] = b(c.terminal6);
+        p[7] = b(c.terminal7);
+        p[8] = b(c.terminal8);
         p[9] = 0;
         return kShortPacket;
     }
-    p[4] = c[8];
-    p[5] = c[4];
-    p[6] = l;
+    p[4] = b(c.terminal8);
+    p[5] = b(c.terminal4);
+    p[6] = b(letter);
     p[7] = '0';
-    p[8] = c[6];
-    p[9] = c[7];
+    p[8] = b(c.terminal6);
+    p[9] = b(c.terminal7);
     return kLongPacket;
 }
 
-int BuildParameterPacket(TarvexContext* ctx, char letter, const CommParameters& comm,
+int BuildParameterPacket(TarvexContext* ctx, char letter, const core::CommParams& comm,
                          uint8_t (&packet)[kLongPacket]) {
     char reply[TARVEX_TEXT_ROOM] = {};
     uint8_t length = TARVEX_TEXT_ROOM - 1;

@@ -8,9 +8,9 @@ namespace {
 
 // Communication parameters of a new location: 9600 bit/s, 1 stop bit, "8", no parity, "M",
 // address place "A", "0", "4", "C", COM1.
-constexpr ops::CommParameters kNewLocation = {'7', '1', '8', 'N', 'M', 'A', '0', '4', 'C', 1};
+constexpr core::CommParams kNewLocation = {'7', '1', '8', 'N', 'M', 'A', '0', '4', 'C', 1};
 
-std::string Packet(const ops::CommParameters& comm, char letter, bool longForm) {
+std::string Packet(const core::CommParams& comm, char letter, bool longForm) {
     uint8_t p[ops::kLongPacket] = {};
     const int n = ops::FormParameterPacket(comm, letter, longForm, p);
     return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
@@ -23,7 +23,7 @@ TEST(ParameterPacket, FormsOfANewLocation) {
 
 TEST(ParameterPacket, EveryByteGoesToItsPlaceAndThePortNeverTravels) {
     // Distinct values in every byte show each one's place; the port (byte 9) must appear nowhere.
-    const ops::CommParameters comm = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'z'};
+    const core::CommParams comm = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'z'};
     EXPECT_EQ(Packet(comm, '6', false), "abcde6ghi");
     EXPECT_EQ(Packet(comm, '6', true), "abcdie60gh");
 }
@@ -39,12 +39,6 @@ TEST(ParameterPacket, LongFormOnlyForTheHn800ModelWord) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ops::TakesLongPacket(c.version), c.longForm) << c.version;
-}
-
-TEST(ParameterPacket, ModelWordEndsAtTheFirstBlank) {
-    EXPECT_EQ(ops::ModelWord("KV480 V1 X"), "KV480");
-    EXPECT_EQ(ops::ModelWord("KV480"), "KV480");
-    EXPECT_EQ(ops::ModelWord(" KV480"), "");
 }
 
 }  // namespace
