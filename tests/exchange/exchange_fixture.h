@@ -4,6 +4,7 @@
 
 #include "core/address.h"
 #include "core/config_block.h"
+#include "connection.h"
 #include "exchange_panel.h"
 #include "main_window.h"
 #include "modal_script.h"
