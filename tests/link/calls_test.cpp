@@ -44,7 +44,8 @@ TEST_F(SimLineTest, VersionTextsOfEveryModelAndTheRoomRule) {
     version('F', &status);
     EXPECT_EQ(status, TARVEX_TIMEOUT);
     EXPECT_NE(ctx.lineOpen, 0);
-    EXPECT_EQ(ctx.ackPause, 0) << "no acknowledge pause on TCP/IP";
+    const int32_t pause = ctx.ackPause;  // a packed field: read it by value
+    EXPECT_EQ(pause, 0) << "no acknowledge pause on TCP/IP";
     EXPECT_EQ(version('B'), "KV450 V2.10") << "the line recovers after a silent address";
 }
 
