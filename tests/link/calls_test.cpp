@@ -312,8 +312,8 @@ TEST_F(SimLineTest, BackgroundTransferOfTheVornaFormat) {
 
     // A transfer that does not start counts nothing, whatever came before.
     EXPECT_EQ(Tarvex_UpLoadEx(&ctx, 'D', 8000, 1, "VORNA.TAB", 2, nullptr), 0);
-    count = 77;
-    EXPECT_EQ(Tarvex_StLoad(&ctx, 1, nullptr, &count), TARVEX_ERROR);
+    count = 77;  // the write above sent 1056 bytes
+    EXPECT_EQ(Tarvex_StLoad(&ctx, 1, &count, nullptr), TARVEX_ERROR);
     EXPECT_EQ(count, 0);
     Tarvex_Delay(&ctx, 0);
 
