@@ -178,8 +178,17 @@ void ModemFront::fromPc(const uint8_t* data, size_t size, Clock::time_point now,
             execute(line, now, toPc);
         } else if (c == regs_[5] || c == 0x7F) {
             if (!command_.empty()) command_.pop_back();
-        } else if (c >= 0x20 && command_.size() < 80) {
-            command_ += char(c);
+        } else if (c >= 0x20) {
+            // A command line starts at "AT"; whatever came before it is noise.
+            const char u = char(std::toupper(c));
+            if (command_.empty()) {
+                if (u == 'A') command_ = char(c);
+            } else if (command_.size() == 1) {
+                if (u == 'T') command_ += char(c);
+                else if (u != 'A') command_.clear();
+            } else if (command_.size() < 80) {
+                command_ += char(c);
+            }
         }
     }
 }

@@ -27,12 +27,12 @@ TEST_F(DirectLine, TerminalsAnswerAtTheirRateAndTheLineAsksForTheAckPause) {
     EXPECT_EQ(ctx.lineOpen, 0);
 }
 
-// At a rate, stop bits or parity the terminals do not use, the PC hears nothing: 130. Set right
+// At a rate or stop bits the terminals do not use, the PC hears nothing: 130. Set right
 // in place (no reconnect), the same line answers again.
 TEST_F(DirectLine, SilentAtWrongSettingsAndRecoversWhenSetRight) {
     start();
     struct Case { char baud, stop, parity; };
-    const Case wrong[] = {{'A', '1', 'N'}, {'7', '2', 'N'}, {'7', '1', 'E'}};
+    const Case wrong[] = {{'A', '1', 'N'}, {'7', '2', 'N'}, {'4', '1', 'N'}};
     ASSERT_TRUE(open('7'));
     for (const Case& c : wrong) {
         SCOPED_TRACE(std::string("settings ") + c.baud + c.stop + c.parity);
@@ -44,6 +44,9 @@ TEST_F(DirectLine, SilentAtWrongSettingsAndRecoversWhenSetRight) {
         ASSERT_NE(api().SetupEx(&ctx, kCom, '7', '1', 'N'), 0);
         EXPECT_EQ(versionOf(api(), &ctx, 'A', &st).rfind("KV410", 0), 0u) << "status " << st;
     }
+    // Parity is taken as well (a pseudo-terminal cannot carry it, so the line still answers).
+    ASSERT_NE(api().SetupEx(&ctx, kCom, '7', '1', 'E'), 0);
+    EXPECT_FALSE(versionOf(api(), &ctx, 'A').empty());
     EXPECT_GE(front->framesNotHeard(), 3u);
 }
 

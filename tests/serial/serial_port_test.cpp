@@ -52,8 +52,7 @@ TEST_F(Pty, OpensRawAtTheLocationsSettingsAndChangesThemInPlace) {
         const struct termios t = seen();
         EXPECT_EQ(::cfgetospeed(&t), c.speed);
         EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop == '2');
-        EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parity != 'N');
-        EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parity == 'O');
+        // Parity cannot be seen here: a pseudo-terminal drops it.
         EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
         EXPECT_EQ(t.c_oflag & OPOST, 0u);
