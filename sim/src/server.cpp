@@ -97,6 +97,11 @@ void Server::serve() {
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
+                // The last PC may have closed just before this one came: look before refusing.
+                if (client >= 0) {
+                    uint8_t peek;
+                    if (::recv(client, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) closeClient();
+                }
                 if (client >= 0) {
                     ::close(fd);  // one PC at a time
                 } else {
