@@ -316,6 +316,7 @@ void PtyFront::serve() {
                 s->endpoint = std::make_unique<Endpoint>(line_);
             }
             if (!s->modem->callUp()) s->endpoint.reset();
+            if (!lineBytes.empty()) toLine(lineBytes.data(), lineBytes.size(), t);
         }
         if (s->endpoint) {
             out.clear();

@@ -32,7 +32,7 @@ TEST_F(DirectLine, TerminalsAnswerAtTheirRateAndTheLineAsksForTheAckPause) {
 TEST_F(DirectLine, SilentAtWrongSettingsAndRecoversWhenSetRight) {
     start();
     struct Case { char baud, stop, parity; };
-    const Case wrong[] = {{'A', '1', 'N'}, {'7', '2', 'N'}, {'4', '1', 'N'}};
+    const Case wrong[] = {{'A', '1', 'N'}, {'7', '2', 'N'}, {'9', '1', 'N'}};
     ASSERT_TRUE(open('7'));
     for (const Case& c : wrong) {
         SCOPED_TRACE(std::string("settings ") + c.baud + c.stop + c.parity);
