@@ -214,7 +214,8 @@ void PtyFront::serve() {
         }
         s->decoder.feedAll(data, size, [&](const link::Frame& f) {
             const LineRate mine = terminalRate(char(f.address));
-            if (!(mine == s->pcRate)) {
+            // A pseudo-terminal keeps no parity: rate and stop bits decide.
+            if (mine.baud != s->pcRate.baud || mine.stopBits != s->pcRate.stopBits) {
                 ++notHeard_;
                 say(std::string("serial: ") + char(f.address) + " listens at " + mine.text() +
                     ", the PC sends at " + s->pcRate.text() + ": not heard");
@@ -315,6 +316,7 @@ void PtyFront::serve() {
                 s->endpoint = std::make_unique<Endpoint>(line_);
             }
             if (!s->modem->callUp()) s->endpoint.reset();
+            if (!lineBytes.empty()) toLine(lineBytes.data(), lineBytes.size(), t);
         }
         if (s->endpoint) {
             out.clear();
