@@ -25,6 +25,7 @@ const QChar kTab(QLatin1Char('\t'));
 const QChar kVt(QLatin1Char('\v'));
 
 void ShowError(QWidget* owner, const QString& text) {
+    ui::RestoreMainWindow();
     ui::MessageBox(owner, text, HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
 }
 

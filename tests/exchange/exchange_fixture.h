@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "ops/transfer.h"
 #include "progress_dialog.h"
+#include "ui/block_pacer.h"
 #include "ui/progress_bar.h"
 
 using tarvex::sim::Model;
@@ -255,4 +256,18 @@ TEST(ProgressLook, PercentRoundsAndTheBarFollows) {
         EXPECT_EQ(look.text, Q(c.text)) << c.done << "/" << c.total;
         EXPECT_EQ(look.filled, c.filled) << c.done << "/" << c.total;
     }
+}
+
+TEST(BlockPacer, WaitsTheGapFromTheLastBlockAndFollowsAWrappedCounter) {
+    ui::BlockPacer pacer(50);
+    pacer.mark(1000);
+    EXPECT_FALSE(pacer.due(1049));
+    EXPECT_TRUE(pacer.due(1050));
+    // Near the top of the 32-bit counter, then past its wrap.
+    pacer.mark(0xFFFFFFF0u);
+    EXPECT_FALSE(pacer.due(0xFFFFFFFFu));
+    EXPECT_FALSE(pacer.due(5));  // wrapped: the mark moves to 5
+    EXPECT_EQ(pacer.markTime(), 5u);
+    EXPECT_FALSE(pacer.due(54));
+    EXPECT_TRUE(pacer.due(55));
 }

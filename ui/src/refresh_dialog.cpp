@@ -6,10 +6,9 @@
 namespace ui {
 
 namespace {
-int startWaitMs = 500;
-}
-
-void RefreshDialog::setStartWaitMs(int ms) { startWaitMs = ms; }
+// Lets the line settle before the first question.
+constexpr unsigned long kStartWaitMs = 500;
+}  // namespace
 
 RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work)
     : Dialog(parent), work_(work) {
@@ -35,7 +34,7 @@ void RefreshDialog::firstPaint() { postCommand(CmdStart); }
 void RefreshDialog::command(int id) {
     switch (id) {
         case CmdStart:
-            QThread::msleep(static_cast<unsigned long>(startWaitMs));
+            QThread::msleep(kStartWaitMs);
             work_.start(*this);
             postCommand(CmdStep);
             break;

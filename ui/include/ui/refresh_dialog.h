@@ -40,9 +40,6 @@ public:
 
     void command(int id) override;
 
-    // The pause before the first step, 500 ms; tests of the stepping may shorten it.
-    static void setStartWaitMs(int ms);
-
 protected:
     void firstPaint() override;
 
