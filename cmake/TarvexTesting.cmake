@@ -20,7 +20,7 @@ function(tarvex_add_test)
     BUILD_RPATH "${TARVEX_BIN_DIR};${TARVEX_TOOLBOX_DIR}")
   target_compile_definitions(${T_NAME} PRIVATE
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;ASAN_OPTIONS=detect_leaks=0")
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
