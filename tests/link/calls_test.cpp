@@ -409,3 +409,43 @@ TEST(LinkThreads, TwoContextsOnTwoThreadsAreIndependent) {
         EXPECT_EQ(b[size_t(i)], "b" + std::to_string(i));
     }
 }
+
+TEST_F(SimLineTest, RecordsComeInBatchesAndLeaveOnlyWhenAcknowledged) {
+    Terminal& b = line.add('B', Model::KV450);
+    for (int i = 1; i <= 30; ++i) b.queueRecord("r" + std::to_string(i) + "\r\n");
+    start("1", false);
+    auto poll = [&](std::string* text) {
+        uint8_t rec[255];
+        uint8_t len = 255;
+        const int r = Tarvex_POLL(&ctx, 'B', rec, &len);
+        if (text) *text = r == TARVEX_OK ? std::string(reinterpret_cast<char*>(rec), len) : std::string();
+        return r;
+    };
+    auto queued = [&] {
+        size_t n = 0;
+        line.inspect('B', [&](const Terminal& t) { n = t.records.size(); });
+        return n;
+    };
+    std::string text;
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(poll(&text), TARVEX_OK);
+        EXPECT_EQ(text, "r" + std::to_string(i) + "\r\n");
+        Tarvex_ACK(&ctx, 'B');
+    }
+    EXPECT_EQ(line.stats().framesIn, 1u) << "five records, one poll on the line";
+    EXPECT_EQ(queued(), 30u) << "the terminal learns of the ACKs with the next request";
+    EXPECT_EQ(version('B'), "KV450 V2.10");
+    EXPECT_EQ(queued(), 25u);
+
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r6\r\n");
+    Tarvex_NAK(&ctx, 'B');
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r6\r\n") << "rejected: it comes again";
+    Tarvex_ACK(&ctx, 'B');
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r7\r\n");
+    Tarvex_ACK(&ctx, 'B');
+    Tarvex_Disconnect(&ctx);
+    EXPECT_EQ(queued(), 23u) << "closing the line tells the terminal what the caller has";
+}
