@@ -4,6 +4,7 @@
 
 #include "core/config_block.h"
 #include "core/list_lines.h"
+#include "auto_baud_dialog.h"
 #include "main_window.h"
 #include "ops/local_files.h"
 #include "ops/terminal_files.h"
@@ -35,7 +36,9 @@ bool AutoBaudWorthTrying(const MainState& s) {
 
 // The auto-rate setting for a terminal that kept silent right after a connect; true when it now
 // runs at the location's rate.
-bool OfferAutoBaud(MainWindow*, char) { return false; }
+bool OfferAutoBaud(MainWindow* window, char letter) {
+    return RunAutoBaudDialog(*window, letter) == ui::IdOk;
+}
 
 }  // namespace
 
