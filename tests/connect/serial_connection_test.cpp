@@ -214,4 +214,30 @@ TEST_F(SerialConnection, AFailedDialClosesTheLineOnceAndStaysSilent) {
     expectDisconnectedLook();
 }
 
+TEST_F(SerialConnection, ExitOnAModemLineHangsUpFirst) {
+    tarvex::sim::Scenario::demo(line);
+    options.modem = true;
+    core::LocationRecord& r = modemLocation();
+    serve(r);
+    openWindow();
+    {
+        testsupport::ModalScript script;
+        script.press("Connect...", "OK");
+        script.run("Modem...", [](QWidget*) {});
+        expectRefreshes(script, 2);
+        window->command(kIdConnect);
+        ASSERT_TRUE(script.finish(20000));
+    }
+    ASSERT_TRUE(window->state.connected);
+    g_disconnects = 0;
+    testsupport::ModalScript script;
+    script.press("Exit", "Yes");
+    script.run("Modem...", [](QWidget*) {});
+    window->command(kIdExit);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_EQ(window->result(), kIdExit);
+    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_EQ(link.lineOpen, 0);
+}
+
 }  // namespace
