@@ -2,6 +2,7 @@
 #include "connection.h"
 
 #include "connect_dialog.h"
+#include "exchange_panel.h"
 #include "main_window.h"
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"
@@ -45,14 +46,7 @@ void ResetWindow(MainWindow& w) {
     w.terminalList()->clearLines();
     w.localList()->clearLines();
     w.history()->clearLines();
-    // Wide view off.
-    w.toggle(kIdToggleTerminal)->setText(QStringLiteral("M"));
-    w.toggle(kIdToggleLocal)->setText(QStringLiteral("M"));
-    w.terminalList()->setGeometry(w.state.terminalRect);
-    w.localList()->setGeometry(w.state.localRect);
-    for (int id = kIdToggleTerminal; id <= kIdDeleteLocal; ++id)
-        if (QWidget* c = w.control(id)) c->show();
-    w.state.listWidened = false;
+    ResetWideView(w);  // toggles "M", lists at their own rectangles, the panel's controls shown
     w.SetConnectedState(false);
 }
 

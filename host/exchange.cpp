@@ -2,13 +2,14 @@
 // both sides.
 #include "exchange_panel.h"
 
+#include "auto_baud_dialog.h"
 #include "core/config_block.h"
 #include "core/list_lines.h"
-#include "auto_baud_dialog.h"
 #include "main_window.h"
 #include "ops/local_files.h"
 #include "ops/terminal_files.h"
 #include "string_table.h"
+#include "ui/choose_directory_dialog.h"
 #include "ui/exchange_lines.h"
 #include "ui/exchange_panel.h"
 #include "ui/exchange_refresh.h"
@@ -32,12 +33,6 @@ QString TerminalPrefix(char letter) { return QString(QLatin1Char(letter)) + QStr
 bool AutoBaudWorthTrying(const MainState& s) {
     return s.justConnected && s.current && s.current->type == core::kTypeDirect &&
            s.current->autoRate != 0;
-}
-
-// The auto-rate setting for a terminal that kept silent right after a connect; true when it now
-// runs at the location's rate.
-bool OfferAutoBaud(MainWindow* window, char letter) {
-    return RunAutoBaudDialog(*window, letter) == ui::IdOk;
 }
 
 }  // namespace
@@ -83,7 +78,11 @@ void MainWindow::onChooseDirectory() {
     BusyScope busy(state);
     if (!state.current) return;
     ui::RestoreMainWindow();
-    // Choose Directory arrives with the location dialogs.
+    if (ui::ChooseDirectory(this, state.current->directory, sizeof state.current->directory) != ui::IdOk)
+        return;
+    const std::string dir = LocalDirectory(*this);
+    directoryEdit()->setText(ui::FromBytes(dir));
+    postCommand(kIdRefreshLocal);
 }
 
 void MainWindow::onToggleWide(int id) {
@@ -104,7 +103,7 @@ void MainWindow::onRefreshTerminals() {
     setup.afterSilentVersion = [this](char letter) {
         if (!AutoBaudWorthTrying(state)) return false;
         ui::RestoreMainWindow();
-        return OfferAutoBaud(this, letter);
+        return RunAutoBaudDialog(*this, letter) == ui::IdOk;
     };
     ui::RunTerminalRefresh(this, mapToGlobal(panel->terminalRect().topLeft()), setup);
 }

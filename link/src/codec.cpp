@@ -187,6 +187,14 @@ void FrameDecoder::resync() {
     }
 }
 
+bool FrameDecoder::drain(Frame& out) {
+    while (size_ > 0) {
+        if (next(out)) return true;
+        resync();
+    }
+    return false;
+}
+
 void FrameDecoder::reset() { size_ = 0; }
 
 }  // namespace tarvex::link

@@ -93,6 +93,9 @@ public:
     // The line fell quiet in the middle of a frame: what is buffered cannot be the frame it
     // seemed to start. Drops the pending start byte so the rest is searched again.
     void resync();
+    // The line fell quiet: gives the next frame hidden behind false starts, dropping them one by
+    // one; false when nothing whole is left.
+    bool drain(Frame& out);
     void reset();
 
     size_t buffered() const { return size_; }

@@ -134,7 +134,15 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
                 return answer.code;
             }
         }
-        decoder_.resync();
+        // The line is quiet: an answer may sit behind a false start that noise left in the buffer.
+        Frame f;
+        while (decoder_.drain(f)) {
+            if (f.address == request.address && f.sequence == request.sequence && isAnswerCode(f.code)) {
+                answer = f;
+                return answer.code;
+            }
+            ++stats_.strayFrames;
+        }
         if (Clock::now() >= deadline) break;
     }
     ++stats_.timeouts;

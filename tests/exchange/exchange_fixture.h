@@ -4,6 +4,7 @@
 
 #include "core/address.h"
 #include "core/config_block.h"
+#include "connection.h"
 #include "exchange_panel.h"
 #include "main_window.h"
 #include "modal_script.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>

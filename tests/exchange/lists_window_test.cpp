@@ -202,3 +202,61 @@ TEST_F(ExchangeWindow, WideViewShowsUseAndSizesOnlyWhileWidened) {
         wideLocal.save(base + Q("/local-wide.png"));
     }
 }
+
+TEST_F(ExchangeWindow, AutoBaudIsOfferedOnlyOnTheRefreshRightAfterConnect) {
+    line.add('A', Model::KV450);
+    connect("AC");  // nobody answers at C
+    window->state.current->type = core::kTypeDirect;
+    window->state.current->autoRate = 1;
+    {
+        testsupport::ModalScript script;
+        script.run(Q("Refresh..."), [](QWidget*) {});
+        script.run(Q("Refresh..."), [](QWidget*) {});
+        script.press(Q("Auto Baud Rate Setting"), Q("Skip"));
+        host::RefreshAfterConnect(*window);
+        EXPECT_TRUE(script.finish());
+    }
+    EXPECT_FALSE(window->state.justConnected);
+    EXPECT_EQ(terminalLines(), (QStringList{Q("A:\\\rKV450 V2.10"), Q("C:\\\r")}));
+    {
+        testsupport::ModalScript script;  // a refresh the user starts offers nothing
+        script.run(Q("Refresh..."), [](QWidget*) {});
+        refreshTerminals();
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(script.unexpected(), 0);
+    }
+    EXPECT_EQ(terminalLines().last(), Q("C:\\\r"));
+}
+
+TEST_F(ExchangeWindow, ChooseDirectoryShowsTheNewFolderAndListsIt) {
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / "NEW.DAT") << "n";
+    connect("A");
+    const std::string target = (dir / "other").string() + "/";
+    testsupport::ModalScript script;
+    script.run(Q("Choose Directory..."), [&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromStdString(target));
+        static_cast<ui::Dialog*>(w)->command(ui::IdOk);
+    });
+    script.run(Q("Refresh..."), [](QWidget*) {});
+    window->command(host::kIdChooseDirectory);
+    ASSERT_TRUE(testsupport::waitFor([&] { return local()->count() == 1; }, 5000));
+    EXPECT_EQ(window->directoryEdit()->text(), QString::fromStdString(target));
+    EXPECT_EQ(std::string(core::FieldText(window->state.current->directory)), target);
+    EXPECT_EQ(localNames(), QStringList{Q("NEW.DAT")});
+    EXPECT_TRUE(script.finish());
+}
+
+TEST_F(ExchangeWindow, ConnectResetLeavesTheWideViewOff) {
+    line.add('A', Model::KV450).putFile("BUSY.DAT", std::string_view("1"), true);
+    connect("A");
+    window->command(host::kIdToggleLocal);
+    ASSERT_TRUE(ui::ExchangePanel::of(window.get())->isWidened());
+    host::ResetWindow(*window);
+    EXPECT_FALSE(ui::ExchangePanel::of(window.get())->isWidened());
+    EXPECT_FALSE(window->state.listWidened);
+    EXPECT_EQ(window->toggle(host::kIdToggleLocal)->text(), Q("M"));
+    EXPECT_FALSE(window->control(host::kIdUpload)->isHidden());
+}

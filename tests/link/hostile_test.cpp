@@ -1,0 +1,227 @@
+// A peer that lies: over-long lengths, garbage, answers for another address or another request.
+// The library answers 129 or 130 (or 128 for nonsense) and writes nothing past a buffer.
+#include "codec.h"
+#include "tarvex.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tarvex::link;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Handler = std::function<Bytes(const Frame& request)>;
+
+Bytes frameBytes(uint8_t address, uint8_t seq, uint8_t code, const Bytes& payload) {
+    Frame f;
+    f.address = address;
+    f.sequence = seq;
+    f.code = code;
+    f.setPayload(payload.data(), payload.size());
+    Bytes out(kMaxFrame);
+    out.resize(encodeFrame(f, out.data()));
+    return out;
+}
+
+Bytes answerTo(const Frame& rq, uint8_t code, const Bytes& payload = {}) {
+    return frameBytes(rq.address, rq.sequence, code, payload);
+}
+
+// One connection, every request handed to the handler, whatever it returns sent back raw.
+class FakeTerminal {
+public:
+    explicit FakeTerminal(Handler h) : handler_(std::move(h)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakeTerminal() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_);
+    }
+    int port() const { return port_; }
+    std::atomic<int> requests{0};
+
+private:
+    void run() {
+        pollfd p{listen_, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 20) == 0) {
+        }
+        if (stop_) return;
+        const int fd = ::accept(listen_, nullptr, nullptr);
+        FrameDecoder d;
+        uint8_t buf[1024];
+        while (!stop_) {
+            pollfd c{fd, POLLIN, 0};
+            if (::poll(&c, 1, 20) <= 0) continue;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            d.feedAll(buf, size_t(n), [&](const Frame& f) {
+                ++requests;
+                const Bytes out = handler_(f);
+                if (!out.empty()) ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            });
+        }
+        ::close(fd);
+    }
+    Handler handler_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+class HostilePeerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeTerminal> peer;
+    TarvexContext ctx{};
+    void start(Handler h) {
+        peer = std::make_unique<FakeTerminal>(std::move(h));
+        ASSERT_NE(Tarvex_Init(&ctx), 0);
+        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(peer->port()).c_str(), "0.2"), 0);
+        ASSERT_NE(Tarvex_Connect(&ctx), 0);
+    }
+    void TearDown() override { Tarvex_Done(&ctx); }
+};
+
+Bytes text(size_t n, char c = 'x') { return Bytes(n, uint8_t(c)); }
+
+}  // namespace
+
+TEST_F(HostilePeerTest, AnswersThatAreNoAnswersTimeOut) {
+    struct Case {
+        const char* what;
+        Handler h;
+    };
+    const Case cases[] = {
+        {"garbage only", [](const Frame&) { Bytes g(300); for (size_t i = 0; i < g.size(); ++i) g[i] = uint8_t(i * 37); return g; }},
+        {"another address", [](const Frame& f) { return frameBytes('Q', f.sequence, 1, text(5)); }},
+        {"another sequence", [](const Frame& f) { return frameBytes(f.address, uint8_t(f.sequence + 1), 1, text(5)); }},
+        {"a request code", [](const Frame& f) { return frameBytes(f.address, f.sequence, 'v', text(5)); }},
+        {"a frame that claims more than it brings", [](const Frame& f) { Bytes b = answerTo(f, 1, text(200)); b.resize(40); return b; }},
+        {"a bad CRC", [](const Frame& f) { Bytes b = answerTo(f, 1, text(5)); b.back() ^= 1; return b; }},
+    };
+    for (const Case& c : cases) {
+        start(c.h);
+        char buf[64];
+        std::memset(buf, '#', sizeof buf);
+        uint8_t len = 32;
+        EXPECT_EQ(Tarvex_GetVersion(&ctx, 'B', buf, &len), TARVEX_TIMEOUT) << c.what;
+        EXPECT_EQ(buf[0], '#') << c.what;
+        EXPECT_EQ(len, 32) << c.what;
+        EXPECT_GT(peer->requests.load(), 1) << c.what << ": the request was sent again";
+        Tarvex_Done(&ctx);
+        peer.reset();
+    }
+}
+
+TEST_F(HostilePeerTest, GarbageBeforeTheAnswerIsSkipped) {
+    start([](const Frame& f) {
+        Bytes b = {0x02, 'B', 0x02, 0x02, 0xFF, 0x13, 0x02};
+        const Bytes a = answerTo(f, 1, {'K', 'V', '4', '5', '0'});
+        b.insert(b.end(), a.begin(), a.end());
+        return b;
+    });
+    char buf[TARVEX_TEXT_ROOM];
+    uint8_t len = 255;
+    EXPECT_EQ(Tarvex_GetVersion(&ctx, 'B', buf, &len), TARVEX_OK);
+    EXPECT_EQ(std::string(buf, len), "KV450");
+}
+
+TEST_F(HostilePeerTest, OverLongAnswersGiveLengthAndWriteNothing) {
+    start([](const Frame& f) -> Bytes {
+        switch (f.code) {
+        case req::Version: return answerTo(f, 1, text(255));
+        case req::Space: return answerTo(f, 1, text(40));
+        case req::Present: return answerTo(f, 1, text(3, 'B'));
+        case req::Poll: {
+            Bytes p = {0, 9};
+            Bytes r = text(100);
+            p.insert(p.end(), r.begin(), r.end());
+            return answerTo(f, 1, p);
+        }
+        default: return answerTo(f, 5);
+        }
+    });
+    struct {
+        const char* what;
+        std::function<int(char*, uint8_t*)> call;
+        uint8_t room;
+    } cases[] = {
+        {"version", [&](char* b, uint8_t* l) { return Tarvex_GetVersion(&ctx, 'B', b, l); }, 16},
+        {"space", [&](char* b, uint8_t* l) { return Tarvex_ESC_G(&ctx, 'B', b, l); }, 24},
+        {"presence", [&](char* b, uint8_t* l) { b[0] = 'B'; return Tarvex_ESC_9(&ctx, 'B', b, l); }, 1},
+        {"record", [&](char* b, uint8_t* l) { return Tarvex_POLL(&ctx, 'B', reinterpret_cast<uint8_t*>(b), l); }, 99},
+    };
+    for (auto& c : cases) {
+        char buf[300];
+        std::memset(buf, '#', sizeof buf);
+        uint8_t len = c.room;
+        EXPECT_EQ(c.call(buf, &len), TARVEX_LENGTH) << c.what;
+        for (size_t i = c.room; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << c.what << " wrote at " << i;
+    }
+}
+
+TEST_F(HostilePeerTest, MalformedPayloadsAreErrors) {
+    start([](const Frame& f) -> Bytes {
+        switch (f.code) {
+        case req::Find: return answerTo(f, 1, {0x12, 0x34, 'A'});  // another index
+        case req::Poll: return answerTo(f, 1, {7});                // no id
+        case req::OpenRead: return answerTo(f, 4);
+        case req::ReadBlock: return answerTo(f, 1, {0, 0, 0, 9, 'x'});  // another offset
+        default: return answerTo(f, 5);
+        }
+    });
+    TarvexSearch s{};
+    char name[TARVEX_TEXT_ROOM];
+    uint8_t len = 0;
+    EXPECT_EQ(Tarvex_FindFirst(&ctx, 'B', &s, name, &len), TARVEX_ERROR);
+    uint8_t rec[255];
+    len = 255;
+    EXPECT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_ERROR);
+    ASSERT_EQ(Tarvex_ESC_U(&ctx, 'B', "X", 1), TARVEX_ACK);
+    len = 0;
+    EXPECT_EQ(Tarvex_ESC_Y(&ctx, 'B', rec, &len), TARVEX_ERROR);
+    EXPECT_EQ(Tarvex_FindNext(&ctx, 'C', &s, name, &len), TARVEX_ERROR) << "a search state of another address";
+}
+
+TEST_F(HostilePeerTest, ARecordSentAgainAfterItsAckIsDroppedInTheLibrary) {
+    // This terminal forgets acknowledgements once: record 5 comes a second time.
+    std::atomic<int> polls{0};
+    start([&](const Frame& f) -> Bytes {
+        if (f.code != req::Poll) return {};
+        const int n = polls++;
+        if (n < 2) return answerTo(f, 1, {0, 5, 'r', '5'});
+        if (n == 2) return answerTo(f, 1, {0, 6, 'r', '6'});
+        return answerTo(f, 2);
+    });
+    uint8_t rec[255];
+    uint8_t len = 255;
+    ASSERT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), len), "r5");
+    Tarvex_ACK(&ctx, 'B');
+    len = 255;
+    ASSERT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), len), "r6");
+    Tarvex_ACK(&ctx, 'B');
+    len = 255;
+    EXPECT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_EOT);
+}

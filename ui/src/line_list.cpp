@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -329,26 +328,8 @@ LineColours lineColours(const LineDrawItem& item, bool showSelection) {
     return {pal.color(QPalette::Active, QPalette::Base), pal.color(QPalette::Active, QPalette::Text)};
 }
 
-QColor greyTextColour(const QWidget* w) {
-    return w->palette().color(QPalette::Disabled, QPalette::Text);
-}
-
 void drawFocusMark(QPainter& p, const LineDrawItem& item) {
-    if (!item.focus) return;
-    QStyleOptionFocusRect o;
-    o.initFrom(item.list);
-    o.rect = item.rect;
-    o.state |= QStyle::State_KeyboardFocusChange;
-    o.backgroundColor = lineColours(item).background;
-    item.list->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, item.list);
-}
-
-void drawLineText(QPainter& p, const QRect& r, const QString& text, Qt::Alignment h) {
-    if (r.width() <= 0) return;
-    p.save();
-    p.setClipRect(r, Qt::IntersectClip);
-    p.drawText(r, static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
-    p.restore();
+    if (item.focus) drawFocusRect(p, item.rect, lineColours(item).text);
 }
 
 void drawPlainLine(QPainter& p, const LineDrawItem& item) {

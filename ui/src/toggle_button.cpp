@@ -1,7 +1,8 @@
 #include "ui/toggle_button.h"
 
+#include "ui/paint_helpers.h"
+
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace ui {
 
@@ -81,12 +82,7 @@ void ToggleButton::paintEvent(QPaintEvent*) {
         p.drawLine(x1 - 1, y0 + 1, x1 - 1, y1 - 1);
         p.drawLine(x0 + 1, y1 - 1, x1 - 1, y1 - 1);
     }
-    if (hasFocus()) {
-        QStyleOptionFocusRect o;
-        o.initFrom(this);
-        o.rect = r.adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
-    }
+    if (hasFocus()) drawFocusRect(p, r.adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift), Qt::black);
 }
 
 }  // namespace ui

@@ -11,6 +11,8 @@
 // - A double-click arrives as command(list id) in the holding Dialog (Dialog::addList).
 #pragma once
 
+#include "ui/paint_helpers.h"
+
 #include <QListView>
 
 #include <functional>
@@ -113,9 +115,7 @@ struct LineColours {
     QColor text;
 };
 LineColours lineColours(const LineDrawItem& item, bool showSelection = true);
-QColor greyTextColour(const QWidget* w);
+// A focus rectangle around the line when it has the focus.
 void drawFocusMark(QPainter& p, const LineDrawItem& item);
-// Text on one line, vertically centred, clipped to r, no mnemonic processing.
-void drawLineText(QPainter& p, const QRect& r, const QString& text, Qt::Alignment h = Qt::AlignLeft);
 
 }  // namespace ui
