@@ -19,6 +19,7 @@
 
 #include <QLineEdit>
 
+#include <cstring>
 #include <filesystem>
 
 namespace host {
@@ -99,7 +100,10 @@ void MainWindow::onRefreshTerminals() {
     ui::TerminalRefreshSetup setup;
     setup.ctx = &state.link;
     setup.list = terminalList();
-    setup.addressFlags = state.current->addressFlags;
+    // The record is packed: its flags are copied out, never read in place.
+    std::memcpy(setup.addressFlags.data(),
+                reinterpret_cast<const char*>(state.current) + core::kRecAddressFlags,
+                core::kRecAddressFlagsSize);
     setup.afterSilentVersion = [this](char letter) {
         if (!AutoBaudWorthTrying(state)) return false;
         ui::RestoreMainWindow();

@@ -10,6 +10,7 @@
 
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ class LineList;
 struct TerminalRefreshSetup {
     TarvexContext* ctx = nullptr;
     LineList* list = nullptr;
-    const int32_t* addressFlags = nullptr;   // 32 flags in address order; non-zero: in use
+    std::array<int32_t, 32> addressFlags{};  // in address order; non-zero: in use
     ops::Pause pause = ops::Pause::AsLineAsks;
     // Asked when a terminal did not answer its version: true when the caller brought it round
     // (the host's auto-rate setting) and the version is worth asking once more. May be empty.
