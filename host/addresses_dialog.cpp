@@ -9,7 +9,7 @@
 
 namespace host {
 
-AddressesDialog::AddressesDialog(std::int32_t (&flags)[32], QWidget* parent)
+AddressesDialog::AddressesDialog(core::Int32LE (&flags)[32], QWidget* parent)
     : ui::Dialog(parent), flags_(flags) {
     setWindowTitle(QStringLiteral("Addr..."));
     setFixedSizeDlu(130, 150);

@@ -3,7 +3,7 @@
 
 #include "ui/dialog.h"
 
-#include <cstdint>
+#include "core/config_block.h"
 
 namespace host {
 
@@ -13,12 +13,12 @@ public:
     enum Id : int { kIdList = 3000, kIdAll = 3001, kIdClear = 3002 };
 
     // Works on the record's 32 address flags; OK stores 1 for each selected line, 0 for the rest.
-    explicit AddressesDialog(std::int32_t (&flags)[32], QWidget* parent = nullptr);
+    explicit AddressesDialog(core::Int32LE (&flags)[32], QWidget* parent = nullptr);
 
     void command(int id) override;
 
 private:
-    std::int32_t (&flags_)[32];
+    core::Int32LE (&flags_)[32];
 };
 
 }  // namespace host

@@ -19,7 +19,6 @@
 
 #include <QLineEdit>
 
-#include <cstring>
 #include <filesystem>
 
 namespace host {
@@ -100,10 +99,7 @@ void MainWindow::onRefreshTerminals() {
     ui::TerminalRefreshSetup setup;
     setup.ctx = &state.link;
     setup.list = terminalList();
-    // The record is packed: its flags are copied out, never read in place.
-    std::memcpy(setup.addressFlags.data(),
-                reinterpret_cast<const char*>(state.current) + core::kRecAddressFlags,
-                core::kRecAddressFlagsSize);
+    setup.addressFlags = state.current->addressFlags;
     setup.afterSilentVersion = [this](char letter) {
         if (!AutoBaudWorthTrying(state)) return false;
         ui::RestoreMainWindow();

@@ -145,6 +145,14 @@ void MainWindow::RecordHistory(const std::optional<QString>& sent,
     ui::LogExchange(history(), sent, received, status, kHistoryLimit);
 }
 
+void MainWindow::RecordHistory(const char* sent, const char* received, int status) {
+    const auto text = [](const char* t) -> std::optional<QString> {
+        if (!t) return std::nullopt;
+        return QString::fromLatin1(t);
+    };
+    RecordHistory(text(sent), text(received), status);
+}
+
 void MainWindow::RecordInfo(const QString& text) {
     ui::AddListLine(history(), ui::HistoryLine(QLatin1Char(core::kHistoryInfo), text), kHistoryLimit,
                     true);

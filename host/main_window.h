@@ -121,6 +121,8 @@ public:
     // a status text), each only when given.
     void RecordHistory(const std::optional<QString>& sent, const std::optional<QString>& received,
                        int status);
+    // The same for single-byte texts from the link library; nullptr is none.
+    void RecordHistory(const char* sent, const char* received, int status);
     void RecordInfo(const QString& text);
 
     ui::LineList* terminalList() const;

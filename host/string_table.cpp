@@ -1,5 +1,7 @@
 #include "string_table.h"
 
+#include "core/terminal_params.h"
+
 #include <map>
 
 namespace host {
@@ -41,10 +43,8 @@ QString HostText(int id) {
 }
 
 QString BaudText(char code) {
-    int v = -1;
-    if (code >= '2' && code <= '9') v = code - '0';
-    if (code == 'A') v = 10;
-    return v < 0 ? QString() : HostText(110 + v);
+    const int v = core::BaudCodeValue(code);
+    return v == 0 ? QString() : HostText(110 + v);
 }
 
 }  // namespace host

@@ -5,6 +5,8 @@
 // left, so bit 1 then holds what bit 0 said at the previous tick.
 #pragma once
 
+#include "core/config_block.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,7 +35,7 @@ enum class KeepAliveOutcome {
 
 struct KeepAliveLine {
     // One flag per address index (0..31); non-zero = the address is in use.
-    const int32_t* addressFlags = nullptr;
+    const core::Int32LE* addressFlags = nullptr;
     // The version text the terminal list shows for this letter, empty when the list has none.
     std::function<std::string(char letter)> listedVersion;
     // Asks the terminal: a link status and, with status 1, its version text.

@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace core {
+
+std::ostream& operator<<(std::ostream& os, const Int32LE& v) {
+    return os << static_cast<std::int32_t>(v);
+}
 
 bool SetFieldText(char* field, std::size_t size, std::string_view text) {
     if (size == 0) return text.empty();

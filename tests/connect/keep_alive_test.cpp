@@ -13,7 +13,7 @@ using ops::KeepAliveOutcome;
 // A line of terminals as the probe sees it: what the terminal list shows and what each terminal
 // answers now (absent = silent).
 struct FakeLine {
-    int32_t flags[32] = {};
+    core::Int32LE flags[32] = {};
     std::map<char, std::string> listed;
     std::map<char, std::string> answers;
     std::vector<char> asked;

@@ -24,7 +24,10 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        Tarvex_Done(&link);
+    }
 
     core::ConfigBlock config{};
     TarvexContext link{};
@@ -186,6 +189,9 @@ TEST_F(MainWindowTest, RecordHistoryLines) {
         w.RecordHistory(c.sent, c.received, c.status);
         EXPECT_EQ(w.history()->lines(), c.lines) << c.status;
     }
+    w.clearHistory();
+    w.RecordHistory("Delete A:\\X.DAT", nullptr, 4);
+    EXPECT_EQ(w.history()->lines(), (QStringList{"SDelete A:\\X.DAT", "R<ACK>"}));
 }
 
 TEST_F(MainWindowTest, DeleteKeyInHistoryEmptiesIt) {
@@ -217,6 +223,26 @@ TEST_F(MainWindowTest, BusyScopeRaisesAndLowers) {
     }
     EXPECT_EQ(s.busy, 0);
     EXPECT_EQ(s.activity, 0b101u);
+}
+
+}  // namespace
+
+#include "string_table.h"
+
+namespace {
+
+TEST(StringTable, TextsByNumber) {
+    struct Case { int id; const char* text; } cases[] = {
+        {4, "Set date and time..."}, {100, "Jan"}, {111, "Dec"}, {112, "300 bps"},
+        {120, "57600 bps"}, {124, "<OK>"}, {133, "<ERROR>"}, {135, "<TIMEOUT>"},
+        {136, "<STOPPED>"}, {138, "Run "}, {147, "Sure ?"}, {148, "Exit"},
+        {150, "Name exists already, use another name, Please!"}, {167, "?:\\Terminal"},
+        {168, " of "}, {173, "Abort ?"}, {146, ""}, {0, ""}};
+    for (const auto& c : cases) EXPECT_EQ(host::HostText(c.id), c.text) << c.id;
+    EXPECT_EQ(host::BaudText('2'), "300 bps");
+    EXPECT_EQ(host::BaudText('7'), "9600 bps");
+    EXPECT_EQ(host::BaudText('A'), "57600 bps");
+    EXPECT_EQ(host::BaudText('1'), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ui/line_list.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -160,6 +161,11 @@ void Dialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     // A window that the platform never paints (minimised at once, say) still gets its start.
     QTimer::singleShot(250, this, [this] { runFirstPaint(); });
+}
+
+void Dialog::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    if (isVisible()) closeBox();
 }
 
 void Dialog::runFirstPaint() {

@@ -103,7 +103,7 @@ private:
 }  // namespace
 
 void RunTerminalRefresh(QWidget* owner, const QPoint& topLeft, const TerminalRefreshSetup& setup) {
-    if (!setup.list) return;
+    if (!setup.list || !setup.addressFlags) return;
     TerminalRefreshWork work(setup);
     RefreshDialog dialog(owner, topLeft, work);
     dialog.exec();

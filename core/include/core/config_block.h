@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -62,7 +64,24 @@ inline constexpr std::uint8_t kTypeDirect = 1;
 inline constexpr std::uint8_t kTypeModem = 2;
 inline constexpr std::uint8_t kTypeTcpIp = 3;
 
-#pragma pack(push, 1)
+// A little-endian signed 32-bit field at any byte offset. The records are used in place, so
+// their 32-bit fields are not aligned; this type has no alignment of its own and reads and
+// writes through memcpy, so no caller ever holds a misaligned int reference.
+struct Int32LE {
+    unsigned char bytes[4];
+
+    operator std::int32_t() const {
+        std::int32_t v;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
+    Int32LE& operator=(std::int32_t v) {
+        std::memcpy(bytes, &v, sizeof v);
+        return *this;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Int32LE& v);
+
 struct CommParams {
     char baud;
     char stopBits;
@@ -77,10 +96,10 @@ struct CommParams {
 };
 
 struct LocationRecord {
-    std::int32_t nameLock;           // 0: made by New, name editable; 1: opened by Edit
+    Int32LE nameLock;                // 0: made by New, name editable; 1: opened by Edit
     std::uint8_t type;               // kTypeDirect, kTypeModem, kTypeTcpIp
-    std::int32_t autoRate;           // non-zero: on (direct lines only)
-    std::int32_t addressFlags[32];   // index order of the address alphabet; non-zero: in use
+    Int32LE autoRate;                // non-zero: on (direct lines only)
+    Int32LE addressFlags[32];        // index order of the address alphabet; non-zero: in use
     char name[kRecNameSize];         // empty: free slot
     char call[kRecCallSize];
     char init[kRecInitSize];
@@ -94,11 +113,12 @@ struct LocationRecord {
 };
 
 struct ConfigBlock {
-    std::int32_t currentIndex;
+    Int32LE currentIndex;
     LocationRecord locations[kLocationCount];
 };
-#pragma pack(pop)
 
+static_assert(sizeof(Int32LE) == 4 && alignof(Int32LE) == 1);
+static_assert(alignof(ConfigBlock) == 1, "nothing in the block is aligned");
 static_assert(sizeof(CommParams) == kRecCommParamsSize);
 static_assert(sizeof(LocationRecord) == 979, "a location record is 979 bytes");
 static_assert(sizeof(ConfigBlock) == 31332, "the configuration block is 31332 bytes");

@@ -2,7 +2,8 @@
 //
 // - Controls carry their numeric id as the dynamic property "controlId"; control(id) finds one.
 // - Everything a window is told arrives in one virtual command(int id): button clicks (the
-//   button's id), list double-clicks (the list's id), Enter (1), Escape (2), the close box (2),
+//   button's id), list double-clicks (the list's id), Enter (1), Escape (2), the close box (2,
+//   see closeBox()),
 //   and commands posted with postCommand(id), which runs after the current event is done.
 // - firstPaint() runs once, at the dialog's first paint: long work posts its first step from
 //   there, so the dialog is on screen before the first link call.
@@ -68,17 +69,20 @@ public:
     // Gives a control made elsewhere its id and its place.
     void addControl(QWidget* w, int id, int x, int y, int cx, int cy);
 
-    // Escape and the close box arrive as command(2); a window that should close on them says so
-    // in its command().
+    // Escape arrives as command(2); a window that should close on it says so in its command().
     void reject() override;
 
 protected:
     // Runs once, from the first paint: post the first step from here rather than work inline.
     virtual void firstPaint() {}
+    // The frame's close box. The base sends command(2), as Escape does; a window whose close
+    // box differs from Escape overrides this. The window stays open unless it ends itself.
+    virtual void closeBox() { command(IdCancel); }
 
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void runFirstPaint();

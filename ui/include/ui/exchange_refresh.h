@@ -10,7 +10,8 @@
 
 #include <QPoint>
 
-#include <array>
+#include "core/config_block.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,7 +25,7 @@ class LineList;
 struct TerminalRefreshSetup {
     TarvexContext* ctx = nullptr;
     LineList* list = nullptr;
-    std::array<int32_t, 32> addressFlags{};  // in address order; non-zero: in use
+    const core::Int32LE* addressFlags = nullptr;   // 32 flags in address order; non-zero: in use
     ops::Pause pause = ops::Pause::AsLineAsks;
     // Asked when a terminal did not answer its version: true when the caller brought it round
     // (the host's auto-rate setting) and the version is worth asking once more. May be empty.
