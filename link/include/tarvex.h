@@ -55,6 +55,10 @@ enum TarvexStatus {
 
 /* Room every text buffer without a given room must have: 255 characters and a terminating zero. */
 #define TARVEX_TEXT_ROOM 256
+/* Largest transaction record Tarvex_POLL hands out, and largest block of Tarvex_ESC_Y (both ways):
+   the rest of a frame carries the record's id and length or the block's file offset. */
+#define TARVEX_MAX_RECORD 252
+#define TARVEX_MAX_BLOCK 251
 
 #define TARVEX_CONTEXT_SIZE 256
 #define TARVEX_LINE_OPEN_OFFSET 0
@@ -104,7 +108,9 @@ TARVEX_API int Tarvex_Done(TarvexContext* ctx);
 /* Serial or modem line: port n is COMn; baud code "2".."A" (300..57600 bit/s), stop bits "1"/"2",
    parity "N"/"O"/"E". On an open line it changes the settings in place. */
 TARVEX_API int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char parity);
-/* TCP/IP line: address, port and answer time-out (seconds) as texts. */
+/* TCP/IP line: address, port and answer time-out (seconds) as texts. The time-out is what one
+   terminal call waits for its answer in all, repetitions of the request included ("1".."5"; a
+   fraction is taken too; an unreadable text counts as 1). */
 TARVEX_API int Tarvex_TcpIp(TarvexContext* ctx, const char* address, const char* port,
                             const char* timeout);
 /* Opens the line chosen by the last Tarvex_SetupEx or Tarvex_TcpIp; sets line open. */
@@ -154,8 +160,10 @@ TARVEX_API int Tarvex_ESC_E(TarvexContext* ctx, char letter, const char* name, u
 TARVEX_API int Tarvex_ESC_X(TarvexContext* ctx, char letter, const char* name, uint8_t length); /* run: 6 */
 TARVEX_API int Tarvex_ESC_L(TarvexContext* ctx, char letter, const char* name, uint8_t length); /* open for writing: 4 */
 TARVEX_API int Tarvex_ESC_U(TarvexContext* ctx, char letter, const char* name, uint8_t length); /* open for reading: 2 or 4 */
-/* One block of the open terminal file. After Tarvex_ESC_L: sends *length bytes, 4 taken.
-   After Tarvex_ESC_U: receives a block into block (room 255) and its length, 1 data, 3 end. */
+/* One block of the open terminal file. After Tarvex_ESC_L: sends *length bytes (at most
+   TARVEX_MAX_BLOCK), 4 taken; a block not taken is simply sent again, it is never stored twice.
+   After Tarvex_ESC_U: receives a block into block (room 255) and its length, 1 data, 3 end; the
+   next call brings the next block only after Tarvex_ACK, otherwise the same block again. */
 TARVEX_API int Tarvex_ESC_Y(TarvexContext* ctx, char letter, uint8_t* block, uint8_t* length);
 TARVEX_API int Tarvex_ESC_Z(TarvexContext* ctx, char letter);  /* close the file: 4 */
 /* Drive space: three fields of equal width, the third the free KB. *length in: room; out: used. */
@@ -166,8 +174,9 @@ TARVEX_API int Tarvex_ESC_M(TarvexContext* ctx, char letter, const char* clock);
 TARVEX_API int Tarvex_ESC_C(TarvexContext* ctx, char letter, const uint8_t* packet, uint8_t length);
 /* Device-settings record: 6 taken. */
 TARVEX_API int Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* record, uint8_t length);
-/* One transaction record: 1 record (*length in: room; out: bytes), 2 no more records. The record
-   leaves the terminal only on the caller's Tarvex_ACK. */
+/* One transaction record: 1 record (*length in: room; out: bytes), 2 no more records, 129 when the
+   record is longer than the room (it stays on the terminal). The record leaves the terminal only on
+   the caller's Tarvex_ACK; each record reaches the caller once, in order. */
 TARVEX_API int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* length);
 /* A model-specific message of *length bytes; the terminal's status back. */
 TARVEX_API int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length);
@@ -180,8 +189,10 @@ TARVEX_API int Tarvex_UpLoadEx(TarvexContext* ctx, char letter, int timeoutMs, i
                                const char* name, int kind, TarvexBulk* bulk);
 TARVEX_API int Tarvex_DnLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int mode,
                                const char* name, int kind, TarvexBulk* bulk);
-/* mode 0: ask; mode 1: finish (waits for the worker). Below 2: still running. The counters (either
-   may be null) take the bytes written to and read from the terminal so far. */
+/* mode 0: ask; mode 1: finish (waits for the worker). 1: still running; 2: done; 128: refused by
+   the terminal or no transfer started; 130: the terminal stopped answering. The counters (either
+   may be null) take the bytes written to and read from the terminal so far. While the transfer
+   runs, every terminal call on the context answers 128. */
 TARVEX_API int Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received);
 /* Ends a background transfer and releases its worker; called with 0 after each finish. */
 TARVEX_API int Tarvex_Delay(TarvexContext* ctx, int value);

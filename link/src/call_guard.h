@@ -15,7 +15,8 @@ int setupCall(TarvexContext* ctx, F&& body) noexcept {
         LinkState* state = stateOf(ctx);
         if (!state) return 0;
         const int r = body(*state);
-        publishLine(ctx, *state);
+        // While the worker owns the line the caller's fields stay as they are.
+        if (!state->bulk.running.load()) publishLine(ctx, *state);
         return r;
     } catch (...) {
         return 0;

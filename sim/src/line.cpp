@@ -130,7 +130,12 @@ struct Endpoint::Impl {
         if (cache.valid && cache.sequence == request.sequence && cache.request == key) {
             ++L.stats.replays;
             wire = cache.answer;
-            say(" < (repeated) answer replayed");
+            if (L.log) {
+                link::FrameDecoder d;
+                Frame kept;
+                d.feed(wire.data(), wire.size());
+                if (d.next(kept)) say(" < " + link::describeFrame(kept) + "  (repeated request: answer replayed)");
+            }
         } else {
             Frame answer;
             if (!answerRequest(*t, request, answer, now)) {

@@ -1,0 +1,164 @@
+// The byte-stream side of the simulator, fed directly (no socket), and the TCP front.
+#include "codec.h"
+#include "tarvex/sim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tarvex::sim;
+using tarvex::link::Frame;
+using tarvex::link::FrameDecoder;
+namespace req = tarvex::link::req;
+
+namespace {
+
+Bytes request(char address, uint8_t seq, uint8_t code, const std::string& payload = {}) {
+    Frame f;
+    f.address = uint8_t(address);
+    f.sequence = seq;
+    f.code = code;
+    f.setPayload(payload.data(), payload.size());
+    Bytes out(tarvex::link::kMaxFrame);
+    out.resize(tarvex::link::encodeFrame(f, out.data()));
+    return out;
+}
+
+std::vector<Frame> roundTrip(Endpoint& e, const Bytes& in) {
+    e.received(in.data(), in.size());
+    Bytes out;
+    e.takeOutput(out, Clock::now() + std::chrono::hours(1));
+    std::vector<Frame> frames;
+    FrameDecoder d;
+    d.feedAll(out.data(), out.size(), [&](const Frame& f) { frames.push_back(f); });
+    return frames;
+}
+
+}  // namespace
+
+TEST(Endpoint, AnswersCarryAddressAndSequenceAndRepeatsAreReplayed) {
+    Line line;
+    Terminal& b = line.add('B', Model::KV450);
+    b.putFile("X.TXT", std::string_view("abc"));
+    Endpoint e(line);
+
+    auto got = roundTrip(e, request('B', 7, req::Version));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].address, 'B');
+    EXPECT_EQ(got[0].sequence, 7);
+    EXPECT_EQ(got[0].code, 1);
+
+    // Erase twice with one sequence number: done once, the same answer twice.
+    got = roundTrip(e, request('B', 8, req::Erase, "X.TXT"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 6);
+    got = roundTrip(e, request('B', 8, req::Erase, "X.TXT"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 6) << "replayed, not erased again";
+    EXPECT_EQ(line.stats().replays, 1u);
+    // The same number with another request is a new request.
+    got = roundTrip(e, request('B', 8, req::Info, "X.TXT"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 7);
+
+    EXPECT_TRUE(roundTrip(e, request('C', 1, req::Version)).empty()) << "nobody at C";
+    EXPECT_TRUE(roundTrip(e, request('B', 9, 1)).empty()) << "an answer code is not a request";
+    EXPECT_TRUE(roundTrip(e, request('B', 9, req::Ack)).empty()) << "ACK is not answered";
+    b.silent = true;
+    EXPECT_TRUE(roundTrip(e, request('B', 10, req::Version)).empty());
+}
+
+TEST(Endpoint, SeededFaultsRepeatExactly) {
+    auto run = [](uint32_t seed) {
+        Line line;
+        line.add('A', Model::KV410);
+        Faults f;
+        f.drop = 0.2;
+        f.corrupt = 0.1;
+        f.seed = seed;
+        line.setFaults(f);
+        Endpoint e(line);
+        std::string pattern;
+        for (int i = 0; i < 200; ++i) {
+            const auto got = roundTrip(e, request('A', uint8_t(i), req::Bell));
+            pattern += got.empty() ? '.' : 'x';
+        }
+        return pattern;
+    };
+    const std::string a = run(5), b = run(5), c = run(6);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    const auto lost = std::count(a.begin(), a.end(), '.');
+    EXPECT_GT(lost, 40);   // about 1 - 0.8 * 0.8 * 0.9 of 200
+    EXPECT_LT(lost, 120);
+}
+
+TEST(Endpoint, DelayedAnswersComeDueLaterAndCutStops) {
+    Line line;
+    line.add('A', Model::KV410);
+    Faults f;
+    f.delay = 1.0;
+    f.delayMs = 500;
+    f.cutAfter = 2;
+    line.setFaults(f);
+    Endpoint e(line);
+    const Bytes rq = request('A', 1, req::Bell);
+    const auto now = Clock::now();
+    e.received(rq.data(), rq.size(), now);
+    Bytes out;
+    e.takeOutput(out, now);
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(e.nextDue().has_value());
+    EXPECT_GE(*e.nextDue(), now + std::chrono::milliseconds(500));
+    e.takeOutput(out, now + std::chrono::milliseconds(501));
+    EXPECT_FALSE(out.empty());
+    EXPECT_FALSE(e.cut());
+    e.received(rq.data(), rq.size(), now);
+    e.received(rq.data(), rq.size(), now);
+    EXPECT_TRUE(e.cut());
+}
+
+TEST(Server, OnePcAtATime) {
+    Line line;
+    line.add('A', Model::KV410);
+    Server server(line);
+    const int port = server.startTcp(0);
+    ASSERT_GT(port, 0);
+    auto dial = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    auto answered = [](int fd) {
+        const Bytes rq = request('A', 3, req::Bell);
+        ::send(fd, rq.data(), rq.size(), MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) != 1) return false;
+        uint8_t buf[64];
+        return ::recv(fd, buf, sizeof buf, 0) > 0;
+    };
+    const int first = dial();
+    EXPECT_TRUE(answered(first));
+    const int second = dial();
+    EXPECT_FALSE(answered(second)) << "closed while the first is served";
+    ::close(second);
+    ::close(first);
+    const int third = dial();
+    EXPECT_TRUE(answered(third)) << "taken once the first closed";
+    ::close(third);
+    server.stop();
+    EXPECT_FALSE(server.running());
+    Server clash(line);
+    Server other(line);
+    ASSERT_GT(clash.startTcp(0), 0);
+    EXPECT_EQ(other.startTcp(uint16_t(clash.port())), -1);
+    EXPECT_FALSE(other.error().empty());
+}
