@@ -61,6 +61,7 @@ TEST_F(OpsOnTheLine, Download240BytesTakesTwoBlocksAndTheClose) {
     const std::string data(240, 'x');
     ASSERT_EQ(ops::OpenTerminalFileForWriting(&ctx, 'A', "TWO.DAT"), TARVEX_ACK);
     ops::DownloadTransfer job(&ctx, 'A', file(data), 240);
+    ops::QueryVersion(&ctx, 'A');  // a round trip: the acknowledgement before it has arrived
     const uint64_t before = framesIn();
     EXPECT_EQ(job.step(), ops::DownloadTransfer::Step::Sent);
     EXPECT_EQ(job.step(), ops::DownloadTransfer::Step::Sent);
