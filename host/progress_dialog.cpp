@@ -40,6 +40,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     pacer_.mark(ui::TickCount());
     timer_.setObjectName(QStringLiteral("timer100"));
     timer_.setInterval(kTickMs);
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
     // The line's answer time-out for the copy; a taken value is given back as 0 at the end.
@@ -84,6 +85,9 @@ void ProgressDialog::tick() {
         uploadStep();
     if (finished_) return;
     pacer_.mark(ui::TickCount());
+    // The next tick comes one period after the end of this block, not one period after the
+    // last tick: a tick that fell just short of the gap would otherwise cost a whole period.
+    timer_.start();
     busy_ = false;
 }
 

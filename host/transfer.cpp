@@ -1,6 +1,6 @@
 // "<-" (download, PC to terminal) and "->" (upload, terminal to PC): the checks before the copy,
 // the progress dialog, and the list line that the copy changes.
-#include "exchange_panel.h"
+#include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
 #include "ops/terminal_files.h"
@@ -25,6 +25,7 @@ const QChar kTab(QLatin1Char('\t'));
 const QChar kVt(QLatin1Char('\v'));
 
 void ShowError(QWidget* owner, const QString& text) {
+    ui::RestoreMainWindow();
     ui::MessageBox(owner, text, HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
 }
 

@@ -5,7 +5,7 @@
 #include "core/address.h"
 #include "core/config_block.h"
 #include "connection.h"
-#include "exchange_panel.h"
+#include "exchange.h"
 #include "main_window.h"
 #include "modal_script.h"
 #include "tarvex.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>

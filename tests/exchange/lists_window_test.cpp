@@ -13,7 +13,15 @@ TEST_F(ExchangeWindow, RefreshListsAddressZeroFirstAndAnEmptyTerminalAlone) {
     line.terminal('B')->putFile("alpha.dat", std::string_view("ab"), true);
     line.add('0', Model::KV480, "KV480 V1.00");  // nothing on its drive
     connect("B0C");                               // C: nobody answers there
+    testsupport::ModalScript script;
+    script.run(Q("Refresh..."), [&](QWidget* w) {
+        // It sits on the list it refreshes and shows the address in hand.
+        const QRect list = ui::ExchangePanel::of(window.get())->terminalRect();
+        EXPECT_EQ(w->pos(), window->mapToGlobal(list.topLeft()));
+        EXPECT_TRUE(w->findChildren<QPushButton*>().isEmpty());
+    });
     refreshTerminals();
+    EXPECT_TRUE(script.finish());
     EXPECT_EQ(terminalLines(), (QStringList{Q("0:\\\rKV480 V1.00"), Q("B:\\\rKV450 V2.10"),
                                             Q("B:\\alpha.dat\vU2"), Q("B:\\DATA.TXT\v5"),
                                             Q("C:\\\r")}));

@@ -4,7 +4,11 @@
 
 #include "ops/transfer.h"
 #include "progress_dialog.h"
+#include "ui/block_pacer.h"
 #include "ui/progress_bar.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 using tarvex::sim::Model;
 
@@ -197,6 +201,32 @@ TEST_F(TransferWindow, StoppedUploadDeletesTheLocalFile) {
     EXPECT_EQ(history().last(), Q("R<STOPPED>"));
 }
 
+TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("W.DAT", std::string_view(Pattern(1000))); };
+    start();
+    // Files of this process may not grow past 300 bytes while the upload runs: the second block
+    // of 240 bytes cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 300;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testsupport::ModalScript script;
+    script.run(Q("Uploading..."), LetItRun);
+    script.run(Q("Error"), [](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File write"));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    upload("A:\\W.DAT\v");
+    const bool finished = script.finish();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(fs::exists(dir / "W.DAT"));
+    EXPECT_EQ(local()->count(), 0);
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
 TEST_F(TransferWindow, UnsafeTerminalNamesAreRefusedAsFileCreate) {
     prepare = [](tarvex::sim::Terminal& t) {
         t.putFile("..\\evil", std::string_view("evil"));
@@ -255,4 +285,18 @@ TEST(ProgressLook, PercentRoundsAndTheBarFollows) {
         EXPECT_EQ(look.text, Q(c.text)) << c.done << "/" << c.total;
         EXPECT_EQ(look.filled, c.filled) << c.done << "/" << c.total;
     }
+}
+
+TEST(BlockPacer, WaitsTheGapFromTheLastBlockAndFollowsAWrappedCounter) {
+    ui::BlockPacer pacer(50);
+    pacer.mark(1000);
+    EXPECT_FALSE(pacer.due(1049));
+    EXPECT_TRUE(pacer.due(1050));
+    // Near the top of the 32-bit counter, then past its wrap.
+    pacer.mark(0xFFFFFFF0u);
+    EXPECT_FALSE(pacer.due(0xFFFFFFFFu));
+    EXPECT_FALSE(pacer.due(5));  // wrapped: the mark moves to 5
+    EXPECT_EQ(pacer.markTime(), 5u);
+    EXPECT_FALSE(pacer.due(54));
+    EXPECT_TRUE(pacer.due(55));
 }

@@ -8,11 +8,20 @@
 #include "ui/line_list.h"
 #include "ui/refresh_dialog.h"
 
+#include <QScrollBar>
+
 namespace ui {
 
 namespace {
 
-void ShowAtOnce(LineList* list) { list->viewport()->repaint(); }
+// Shows a line the refresh just added at once, while the refresh goes on. A line that went in
+// below the visible lines changes nothing on screen, so that paint waits for the next step.
+void ShowAtOnce(LineList* list, int added) {
+    // The scroll bar's value is the top line as last laid out; asking the list for its top line
+    // would lay all lines out again for every line added.
+    if (added <= list->verticalScrollBar()->value() + list->visibleLines())
+        list->viewport()->repaint();
+}
 
 void SelectFirst(LineList* list) {
     if (list->count() > 0) list->setSelectedLine(0);
@@ -47,8 +56,8 @@ private:
         if (version.status != TARVEX_OK && s_.afterSilentVersion && s_.afterSilentVersion(letter))
             version = ops::QueryVersion(s_.ctx, letter);
         const bool answered = version.status == TARVEX_OK;
-        s_.list->addLine(FromBytes(core::TerminalHeaderLine(letter, answered ? version.text : "")));
-        ShowAtOnce(s_.list);
+        ShowAtOnce(s_.list, s_.list->addLine(FromBytes(
+                                core::TerminalHeaderLine(letter, answered ? version.text : ""))));
         if (!answered) return;
         ops::ListTerminalFiles(
             s_.ctx, letter,
@@ -57,8 +66,7 @@ private:
                     file.info.exists()
                         ? core::TerminalFileLine(letter, file.name, file.info.inUse(), file.info.info)
                         : core::TerminalFileLine(letter, file.name);
-                s_.list->addLine(FromBytes(line));
-                ShowAtOnce(s_.list);
+                ShowAtOnce(s_.list, s_.list->addLine(FromBytes(line)));
             },
             s_.pause);
     }
@@ -81,8 +89,7 @@ public:
         ops::LocalFile file;
         if (!listing_.next(file)) return false;
         dialog.showItem(FromBytes(file.name));
-        list_->addLine(FromBytes(LocalLineOf(file)));
-        ShowAtOnce(list_);
+        ShowAtOnce(list_, list_->addLine(FromBytes(LocalLineOf(file))));
         return true;
     }
     void finish(RefreshDialog&) override { SelectFirst(list_); }

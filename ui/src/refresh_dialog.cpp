@@ -6,10 +6,11 @@
 namespace ui {
 
 namespace {
-int startWaitMs = 500;
-}
+// Lets the line settle before the first question.
+unsigned long startWaitMs = 500;
+}  // namespace
 
-void RefreshDialog::setStartWaitMs(int ms) { startWaitMs = ms; }
+void RefreshDialog::setStartWaitMs(int ms) { startWaitMs = ms < 0 ? 0 : static_cast<unsigned long>(ms); }
 
 RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work)
     : Dialog(parent), work_(work) {
@@ -35,7 +36,7 @@ void RefreshDialog::firstPaint() { postCommand(CmdStart); }
 void RefreshDialog::command(int id) {
     switch (id) {
         case CmdStart:
-            QThread::msleep(static_cast<unsigned long>(startWaitMs));
+            QThread::msleep(startWaitMs);
             work_.start(*this);
             postCommand(CmdStep);
             break;
