@@ -74,6 +74,20 @@ TEST_F(DirectLine, ParameterPacketMovesATerminalFrom19200To9600) {
     EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
 }
 
+// A scenario file gives a terminal its rate and stop bits.
+TEST_F(DirectLine, TheScenarioSetsATerminalsRate) {
+    std::string err;
+    ASSERT_TRUE(sim::Scenario::parse("terminal F KV450 \"KV450 V9.99\"\n  baud 38400 2\n", ".", line, &err)) << err;
+    start();
+    EXPECT_EQ(front->terminalRate('F'), rate(38400, 2));
+    ASSERT_TRUE(open('9', '1'));
+    EXPECT_EQ(api().BELL(&ctx, 'F'), TARVEX_TIMEOUT);
+    ASSERT_NE(api().SetupEx(&ctx, kCom, '9', '2', 'N'), 0);
+    int st = 0;
+    EXPECT_EQ(versionOf(api(), &ctx, 'F', &st), "KV450 V9.99") << "status " << st;
+    EXPECT_FALSE(sim::Scenario::parse("terminal G KV450\n  baud 14400\n", ".", line, &err));
+}
+
 TEST_F(DirectLine, ASecondOpenOfTheSamePortIsRefusedUntilTheFirstCloses) {
     start();
     ASSERT_TRUE(open('7'));

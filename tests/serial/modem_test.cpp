@@ -96,6 +96,17 @@ TEST_F(ModemLine, DialFailuresEndWithTheModemsAnswer) {
     EXPECT_EQ(api().ModemInit(&ctx, 300, &shown.display, reply, sizeof reply, "ATQ1"), 0);
 }
 
+TEST_F(ModemLine, TheScenarioMakesANumberBusy) {
+    std::string err;
+    ASSERT_TRUE(sim::Scenario::parse("busy 555-0111\nterminal F KV410\n", ".", line, &err)) << err;
+    start();
+    ASSERT_TRUE(open('A'));
+    Shown shown;
+    ASSERT_NE(init(shown), 0);
+    EXPECT_EQ(api().ModemDial(&ctx, 5000, &shown.display, reply, sizeof reply, "ATDT5550111", nullptr), 0);
+    EXPECT_STREQ(reply, "BUSY");
+}
+
 // "Wait for Call": auto-answer on the second ring; ModemEcho reports the picked-up call as 2
 // and the line then carries the terminal protocol.
 TEST_F(ModemLine, AutoAnswerOnTheSecondRingIsSeenByEchoAsTwo) {
