@@ -1,26 +1,107 @@
-// Serial and modem lines: not carried by this build yet; each set-up call fails, so a caller
-// treats such a location as unreachable.
-#include "tarvex.h"
+// Serial and modem lines: Tarvex_SetupEx chooses (or re-sets) a serial port, the modem calls
+// talk to the modem in front of it.
+#include "bulk.h"
+#include "call_guard.h"
+#include "port_map.h"
+#include "serial_transport.h"
+
+#include <cstring>
+#include <string>
+
+using namespace tarvex::link;
+
+namespace {
+
+SerialTransport* serialLine(LinkState& s) {
+    if (s.bulk.running.load()) return nullptr;
+    auto* line = dynamic_cast<SerialTransport*>(s.session.transport());
+    return line && line->isOpen() ? line : nullptr;
+}
+
+void putReply(char* reply, int replySize, const std::string& text) {
+    if (!reply || replySize <= 0) return;
+    const size_t n = std::min(text.size(), size_t(replySize - 1));
+    std::memcpy(reply, text.data(), n);
+    reply[n] = 0;
+}
+
+// One modem command that waits for its result; success when `ok` says so.
+template <class Ok>
+int modemCommand(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+                 const std::string* text, Ok ok) {
+    putReply(reply, replySize, {});
+    return setupCall(ctx, [&](LinkState& s) -> int {
+        SerialTransport* line = serialLine(s);
+        if (!line || !text) return 0;
+        std::string last;
+        const ModemResult r = line->modem().command(*line, *text, timeoutMs, display, &last);
+        putReply(reply, replySize, last);
+        return ok(*line, r) ? 1 : 0;
+    });
+}
+
+}  // namespace
 
 extern "C" {
 
-int Tarvex_SetupEx(TarvexContext*, int, char, char, char) { return 0; }
-int Tarvex_ModemInit(TarvexContext*, int, TarvexDisplay*, char* reply, int replySize, const char*) {
-    if (reply && replySize > 0) reply[0] = 0;
-    return 0;
+int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char parity) {
+    return setupCall(ctx, [&](LinkState& s) -> int {
+        LineSettings settings;
+        if (port < 1 || port > kMaxPortNumber || !parseLineSettings(baud, stopBits, parity, settings)) return 0;
+        auto* line = dynamic_cast<SerialTransport*>(s.session.transport());
+        if (line && line->isOpen() && line->portNumber() == port) {
+            // The auto-rate search steps through the rates on the open line.
+            if (s.bulk.running.load()) return 0;
+            return line->setSettings(settings) ? 1 : 0;
+        }
+        // A port whose entry in the ports file is unusable is refused now, not at connect.
+        if (devicePathForPort(port).empty()) return 0;
+        finishBulk(s);
+        s.session.setTransport(std::make_unique<SerialTransport>(port, settings));
+        return 1;
+    });
 }
-int Tarvex_ModemDial(TarvexContext*, int, TarvexDisplay*, char* reply, int replySize, const char*, const char*) {
-    if (reply && replySize > 0) reply[0] = 0;
-    return 0;
+
+int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+                     const char* init) {
+    const std::string text = init ? init : "";
+    return modemCommand(ctx, timeoutMs, display, reply, replySize, init ? &text : nullptr,
+                        [](SerialTransport&, ModemResult r) { return r == ModemResult::Ok; });
 }
-int Tarvex_ModemHangUp(TarvexContext*, int, TarvexDisplay*, char* reply, int replySize, const char*) {
-    if (reply && replySize > 0) reply[0] = 0;
-    return 0;
+
+int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+                     const char* dial, const char* number) {
+    const std::string text = std::string(dial ? dial : "") + (number ? number : "");
+    return modemCommand(ctx, timeoutMs, display, reply, replySize, dial ? &text : nullptr,
+                        [](SerialTransport&, ModemResult r) { return r == ModemResult::Connect; });
 }
-int Tarvex_ModemATCmd(TarvexContext*, const char*) { return 0; }
-int Tarvex_ModemEcho(TarvexContext*, char* buffer, int size) {
+
+int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+                       const char* hangup) {
+    const std::string text = hangup ? hangup : "";
+    return modemCommand(ctx, timeoutMs, display, reply, replySize, hangup ? &text : nullptr,
+                        [](SerialTransport& line, ModemResult r) {
+                            // With the call down the line is the modem's again, whatever it said.
+                            line.modem().callEnded();
+                            return r == ModemResult::Ok || r == ModemResult::NoCarrier;
+                        });
+}
+
+int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command) {
+    return setupCall(ctx, [&](LinkState& s) -> int {
+        SerialTransport* line = serialLine(s);
+        if (!line || !command) return 0;
+        return line->modem().send(*line, command, nullptr) ? 1 : 0;
+    });
+}
+
+int Tarvex_ModemEcho(TarvexContext* ctx, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
-    return 0;
+    return setupCall(ctx, [&](LinkState& s) -> int {
+        SerialTransport* line = serialLine(s);
+        if (!line) return 0;
+        return line->modem().echo(*line, buffer, size);
+    });
 }
 
 }  // extern "C"

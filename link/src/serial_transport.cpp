@@ -1,0 +1,65 @@
+#include "serial_transport.h"
+
+#include "codec.h"
+#include "port_map.h"
+
+#include <algorithm>
+
+namespace tarvex::link {
+
+SerialTransport::SerialTransport(int portNumber, const LineSettings& settings)
+    : portNumber_(portNumber), settings_(settings) {}
+
+bool SerialTransport::open() {
+    const std::string device = devicePathForPort(portNumber_);
+    if (device.empty()) {
+        error_ = "COM" + std::to_string(portNumber_) + ": no usable device named in " + portsFilePath();
+        return false;
+    }
+    modem_.callEnded();
+    if (!port_.open(device, settings_)) {
+        error_ = "COM" + std::to_string(portNumber_) + " " + port_.lastError();
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+void SerialTransport::close() {
+    port_.close();
+    modem_.callEnded();
+}
+
+bool SerialTransport::write(const uint8_t* data, size_t size) {
+    if (port_.write(data, size)) return true;
+    error_ = port_.lastError();
+    return false;
+}
+
+long SerialTransport::read(uint8_t* data, size_t room, int timeoutMs) {
+    const long n = port_.read(data, room, timeoutMs);
+    if (n < 0) error_ = port_.lastError();
+    return n;
+}
+
+bool SerialTransport::setSettings(const LineSettings& settings) {
+    if (port_.isOpen() && !port_.apply(settings)) {
+        error_ = port_.lastError();
+        return false;
+    }
+    settings_ = settings;
+    return true;
+}
+
+int SerialTransport::answerTimeoutMs(size_t bytes) const {
+    // A modem call may run slower between the modems than between PC and modem.
+    LineSettings wire = settings_;
+    const int carrier = modem_.connectRate();
+    if (carrier > 0) wire.baud = std::min(wire.baud, carrier);
+    const long long frameMs = (wireTimeUs(wire, bytes) * 5 / 4 + 999) / 1000;
+    return static_cast<int>(frameMs) + kTurnMs + (carrier != 0 ? kModemDelayMs : 0);
+}
+
+int SerialTransport::retryFloorMs(size_t bytes) const { return answerTimeoutMs(bytes + kMaxFrame); }
+
+}  // namespace tarvex::link
