@@ -1,9 +1,10 @@
-# tarvex_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
+# tarvex_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
+#                 [PREFIX <text>])   PREFIX goes before every case name, e.g. "vornaconv."
 # One GoogleTest program per call. Cases are discovered when the tests run (never at build time),
 # every case gets a CTest time-out, and windows are drawn offscreen.
 set(TARVEX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 function(tarvex_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -26,5 +27,6 @@ function(tarvex_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
+    TEST_PREFIX "${T_PREFIX}"
     PROPERTIES ${props})
 endfunction()

@@ -56,8 +56,8 @@ enum TarvexStatus {
 /* Room every text buffer without a given room must have: 255 characters and a terminating zero. */
 #define TARVEX_TEXT_ROOM 256
 /* Largest transaction record Tarvex_POLL hands out, and largest block of Tarvex_ESC_Y (both ways):
-   the rest of a frame carries the record's id or the block's file offset. */
-#define TARVEX_MAX_RECORD 253
+   the rest of a frame carries the record's id and length or the block's file offset. */
+#define TARVEX_MAX_RECORD 252
 #define TARVEX_MAX_BLOCK 251
 
 #define TARVEX_CONTEXT_SIZE 256

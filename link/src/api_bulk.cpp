@@ -42,8 +42,9 @@ int Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received
     }
     BulkJob& job = s->bulk;
     if (mode == 1 && job.worker.joinable()) job.worker.join();
-    if (sent) *sent = job.sent.load();
-    if (received) *received = job.received.load();
+    // Without a transfer there is nothing moved: the counts of an earlier one do not count.
+    if (sent) *sent = job.started ? job.sent.load() : 0;
+    if (received) *received = job.started ? job.received.load() : 0;
     if (!job.started) return TARVEX_ERROR;
     const int r = job.running.load() ? 1 : job.result.load();
     if (mode == 1) publishLine(ctx, *s);

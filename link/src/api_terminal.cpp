@@ -79,25 +79,33 @@ extern "C" {
 
 int Tarvex_ACK(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
-        uint8_t payload[2];
-        size_t size = 0;
         if (t.recordPending) {
-            payload[0] = uint8_t(t.pendingRecordId >> 8);
-            payload[1] = uint8_t(t.pendingRecordId);
-            size = 2;
-            t.ackedRecordId = t.pendingRecordId;
+            // The record is the caller's now. The terminal learns it with the next poll (or
+            // before any other request): a run of records costs no ACK frames on the line.
             t.recordPending = false;
+            t.ackedRecordId = t.pendingRecordId;
+            t.ackToSend = true;
+            ++t.next;
+            return TARVEX_ACK;
         }
         // The caller has the block: the next one follows it.
         if (t.file == File::Reading) t.offset += t.pendingBlock;
         t.pendingBlock = 0;
-        return s.notify(letter, req::Ack, payload, size);
+        uint8_t payload[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
+        const bool withId = t.ackToSend;
+        t.ackToSend = false;
+        return s.notify(letter, req::Ack, payload, withId ? 2 : 0);
     });
 }
 
 int Tarvex_NAK(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
-        // A rejected record stays on the terminal and comes again; a rejected block too.
+        // A rejected record stays on the terminal and comes again, with the ones after it;
+        // a rejected block too.
+        if (t.recordPending) {
+            t.batch.clear();
+            t.next = 0;
+        }
         t.recordPending = false;
         t.pendingBlock = 0;
         return s.notify(letter, req::Nak, nullptr, 0);
@@ -268,36 +276,57 @@ int Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* record, uint8_t
     });
 }
 
+namespace {
+
+// Splits a poll answer into its records: id (2), length (1), bytes, as many as the frame holds.
+bool splitRecords(const Frame& answer, std::vector<TerminalState::Record>& out) {
+    out.clear();
+    size_t at = 0;
+    while (at < answer.length) {
+        if (answer.length - at < 3) return false;
+        TerminalState::Record r;
+        r.id = answer.u16(at);
+        r.length = answer.payload[at + 2];
+        at += 3;
+        if (r.id == 0 || r.length > answer.length - at) return false;
+        std::memcpy(r.bytes.data(), answer.data() + at, r.length);
+        at += r.length;
+        out.push_back(r);
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
 int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* length) {
     if (!record || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         t.pendingBlock = 0;
         t.recordPending = false;
-        // A copy of a record already acknowledged (its ACK was lost on the way) is acknowledged
-        // again and dropped here; the caller sees each record once.
-        for (int copies = 0; copies < 4; ++copies) {
+        for (int polls = 0; t.next >= t.batch.size(); ++polls) {
+            if (polls == 4) return TARVEX_ERROR;
+            t.batch.clear();
+            t.next = 0;
             const uint8_t payload[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
             Frame answer;
             const int r = s.exchange(letter, req::Poll, payload, 2, answer);
             if (r != TARVEX_OK) return r;
-            if (answer.length < 2) return TARVEX_ERROR;
-            const uint16_t id = answer.u16(0);
-            if (id == 0) return TARVEX_ERROR;
-            if (id == t.ackedRecordId) {
-                const uint8_t ack[2] = {uint8_t(id >> 8), uint8_t(id)};
-                s.noteDuplicateRecord();
-                s.notify(letter, req::Ack, ack, 2);
-                continue;
+            std::vector<TerminalState::Record> got;
+            if (!splitRecords(answer, got)) return TARVEX_ERROR;
+            // A copy of a record already acknowledged (a terminal that missed the news) is
+            // dropped here; the caller sees each record once.
+            for (const auto& rec : got) {
+                if (rec.id == t.ackedRecordId) s.noteDuplicateRecord();
+                else t.batch.push_back(rec);
             }
-            const size_t n = answer.length - 2u;
-            if (n > *length) return TARVEX_LENGTH;
-            std::memcpy(record, answer.data() + 2, n);
-            *length = uint8_t(n);
-            t.recordPending = true;
-            t.pendingRecordId = id;
-            return TARVEX_OK;
         }
-        return TARVEX_ERROR;
+        const TerminalState::Record& rec = t.batch[t.next];
+        if (rec.length > *length) return TARVEX_LENGTH;
+        std::memcpy(record, rec.bytes.data(), rec.length);
+        *length = rec.length;
+        t.recordPending = true;
+        t.pendingRecordId = rec.id;
+        return TARVEX_OK;
     });
 }
 

@@ -44,8 +44,8 @@ constexpr uint8_t Message = 'D';
 
 // Data bytes a block carries after its 4-byte file offset.
 constexpr size_t kMaxBlockData = kMaxPayload - 4;
-// Record bytes a polled record carries after its 2-byte id.
-constexpr size_t kMaxRecord = kMaxPayload - 2;
+// Record bytes of one polled record: a poll answer carries id (2) and length (1) before each.
+constexpr size_t kMaxRecord = kMaxPayload - 3;
 
 struct Frame {
     uint8_t address = 0;

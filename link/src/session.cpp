@@ -40,6 +40,8 @@ bool Session::connect() {
 }
 
 void Session::disconnect() {
+    if (isOpen())
+        for (int i = 0; i < 32; ++i) flushAcknowledgement(i);
     if (transport_) transport_->close();
     decoder_.reset();
 }
@@ -82,6 +84,9 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
     const int index = addressIndex(uint8_t(letter));
     if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
     if (!isOpen()) return TARVEX_TIMEOUT;
+    TerminalState& t = terminals_[size_t(index)];
+    if (code == req::Poll) t.ackToSend = false;  // the poll names the last record acknowledged
+    else flushAcknowledgement(index);
 
     Frame request;
     request.address = uint8_t(letter);
@@ -149,10 +154,19 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
     return TARVEX_TIMEOUT;
 }
 
+void Session::flushAcknowledgement(int index) {
+    TerminalState& t = terminals_[size_t(index)];
+    if (!t.ackToSend) return;
+    t.ackToSend = false;
+    const uint8_t id[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
+    notify(addressLetter(index), req::Ack, id, 2);
+}
+
 int Session::notify(char letter, uint8_t code, const uint8_t* payload, size_t size) {
     const int index = addressIndex(uint8_t(letter));
     if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
     if (!isOpen()) return TARVEX_TIMEOUT;
+    if (code != req::Ack) flushAcknowledgement(index);
     Frame f;
     f.address = uint8_t(letter);
     f.sequence = nextSequence(index);

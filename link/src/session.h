@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tarvex::link {
 
@@ -21,6 +22,16 @@ struct TerminalState {
     bool recordPending = false;   // the last answer was a record that still awaits ACK/NAK
     uint16_t pendingRecordId = 0;
     uint16_t ackedRecordId = 0;   // 0: none acknowledged yet
+    bool ackToSend = false;       // ackedRecordId not yet told to the terminal
+    // Records of the last poll answer not yet handed to the caller (a terminal sends as many as
+    // fit in one frame; they stay on the terminal until acknowledged).
+    struct Record {
+        uint16_t id;
+        uint8_t length;
+        std::array<uint8_t, 255> bytes;
+    };
+    std::vector<Record> batch;
+    size_t next = 0;
 };
 
 struct LinkStats {
@@ -51,6 +62,9 @@ public:
     int exchange(char letter, uint8_t code, const uint8_t* payload, size_t size, Frame& answer);
     // A request that is not answered (ACK, NAK). 4 when written, 130 when the line failed.
     int notify(char letter, uint8_t code, const uint8_t* payload, size_t size);
+    // Tells the terminal the records acknowledged since its last poll, if any. Done before any
+    // other request to that address and before the line closes; a poll carries it itself.
+    void flushAcknowledgement(int index);
 
     // Tarvex_DelayEx: the time budget of each call while a block copy runs (0: the line's own).
     void setBudgetOverride(int ms) { overrideMs_ = ms > 0 ? ms : 0; }

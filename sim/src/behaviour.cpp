@@ -100,13 +100,7 @@ bool answerRequest(Terminal& t, const Frame& rq, Frame& answer, Clock::time_poin
 
     switch (rq.code) {
     case req::Ack:
-        if (rq.length == 2) {
-            const uint16_t id = rq.u16(0);
-            if (!t.records.empty() && t.records.front().id == id) {
-                t.records.pop_front();
-                ++t.recordsDelivered;
-            }
-        }
+        if (rq.length == 2) t.acknowledgeThrough(rq.u16(0));
         if (!t.pendingPacket.empty()) {
             t.parameterPacket = t.pendingPacket;
             t.pendingPacket.clear();
@@ -318,23 +312,25 @@ bool answerRequest(Terminal& t, const Frame& rq, Frame& answer, Clock::time_poin
         }
         return true;
     case req::Poll: {
-        if (rq.length == 2) {
-            // The PC names the last record it acknowledged: if that ACK was lost, the record
-            // leaves now.
-            const uint16_t acked = rq.u16(0);
-            if (acked && !t.records.empty() && t.records.front().id == acked) {
-                t.records.pop_front();
-                ++t.recordsDelivered;
-            }
-        }
+        // The PC names the last record it has: that one and all before it leave now.
+        if (rq.length == 2) t.acknowledgeThrough(rq.u16(0));
         if (t.records.empty()) {
             answer.code = EOT;
             return true;
         }
-        const Record& r = t.records.front();
+        // As many records as the frame holds, oldest first: id, length, bytes each.
         answer.code = OK;
-        answer.appendU16(r.id);
-        answer.append(r.bytes.data(), std::min(r.bytes.size(), link::kMaxRecord));
+        size_t count = 0;
+        for (const Record& r : t.records) {
+            const size_t n = std::min(r.bytes.size(), link::kMaxRecord);
+            if (answer.length + 3 + n > link::kMaxPayload) break;
+            if (t.pollBatch && count == t.pollBatch) break;
+            answer.appendU16(r.id);
+            const uint8_t len = uint8_t(n);
+            answer.append(&len, 1);
+            answer.append(r.bytes.data(), n);
+            ++count;
+        }
         return true;
     }
     case req::Message:

@@ -311,7 +311,7 @@ bool Scenario::parse(std::string_view text, const std::string& baseDir, Line& li
             f->inUse = true;
         } else if (key == "record") {
             if (n != 2 || !w[1].quoted) return fail("record \"text\"");
-            if (w[1].text.size() > link::kMaxRecord) return fail("a record holds at most 253 bytes");
+            if (w[1].text.size() > link::kMaxRecord) return fail("a record holds at most 252 bytes");
             t->queueRecord(std::string_view(w[1].text));
         } else if (key == "records") {
             if (n != 3 || !number(w[1].text, 0, 1000000, v) || !w[2].quoted || !recordFormatOk(w[2].text))
@@ -319,7 +319,7 @@ bool Scenario::parse(std::string_view text, const std::string& baseDir, Line& li
             for (long long i = 1; i <= v; ++i) {
                 char buf[512];
                 const int len = std::snprintf(buf, sizeof buf, w[2].text.c_str(), int(i));
-                if (len < 0 || size_t(len) > link::kMaxRecord) return fail("a record holds at most 253 bytes");
+                if (len < 0 || size_t(len) > link::kMaxRecord) return fail("a record holds at most 252 bytes");
                 t->queueRecord(std::string_view(buf, size_t(len)));
             }
         } else if (key == "baud") {
@@ -341,6 +341,9 @@ bool Scenario::parse(std::string_view text, const std::string& baseDir, Line& li
         } else if (key == "block") {
             if (n != 2 || !number(w[1].text, 1, long(link::kMaxBlockData), v)) return fail("block <1..251>");
             t->readBlockSize = size_t(v);
+        } else if (key == "batch") {
+            if (n != 2 || !number(w[1].text, 0, 255, v)) return fail("batch <records per poll answer, 0: as many as fit>");
+            t->pollBatch = size_t(v);
         } else if (key == "run") {
             if (n != 2) return fail("run <NAME>");
             t->runnable.push_back(w[1].text);

@@ -107,6 +107,17 @@ uint16_t Terminal::queueRecord(Bytes bytes) {
     return id;
 }
 
+size_t Terminal::acknowledgeThrough(uint16_t id) {
+    if (id == 0) return 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].id != id) continue;
+        records.erase(records.begin(), records.begin() + long(i + 1));
+        recordsDelivered += i + 1;
+        return i + 1;
+    }
+    return 0;
+}
+
 uint16_t Terminal::queueRecord(std::string_view text) { return queueRecord(Bytes(text.begin(), text.end())); }
 
 std::string Terminal::clock() const {

@@ -310,6 +310,13 @@ TEST_F(SimLineTest, BackgroundTransferOfTheVornaFormat) {
     EXPECT_EQ(terminalFile('D', "VORNA.TAB"), Bytes(original.begin(), original.begin() + 1056));
     EXPECT_EQ(Tarvex_BELL(&ctx, 'D'), TARVEX_OK);
 
+    // A transfer that does not start counts nothing, whatever came before.
+    EXPECT_EQ(Tarvex_UpLoadEx(&ctx, 'D', 8000, 1, "VORNA.TAB", 2, nullptr), 0);
+    count = 77;  // the write above sent 1056 bytes
+    EXPECT_EQ(Tarvex_StLoad(&ctx, 1, &count, nullptr), TARVEX_ERROR);
+    EXPECT_EQ(count, 0);
+    Tarvex_Delay(&ctx, 0);
+
     // An absent file ends at once, below 1056 bytes.
     TarvexBulk none{buffer.data(), 1152, 0};
     ASSERT_EQ(Tarvex_UpLoadEx(&ctx, 'B', 8000, 1, "VORNA.TAB", 2, &none), 1);
@@ -365,4 +372,80 @@ TEST(LinkConnect, RefusedPortFailsAtConnect) {
     EXPECT_EQ(Tarvex_Connect(&ctx), 0);
     EXPECT_EQ(ctx.lineOpen, 0);
     Tarvex_Done(&ctx);
+}
+
+TEST(LinkThreads, TwoContextsOnTwoThreadsAreIndependent) {
+    // Each thread has its own line, context and records; nothing of one may reach the other.
+    auto run = [](char tag, std::vector<std::string>* got, bool* ok) {
+        Line line;
+        Terminal& t = line.add('B', Model::KV450);
+        for (int i = 0; i < 500; ++i) t.queueRecord(std::string(1, tag) + std::to_string(i));
+        Server server(line);
+        const int port = server.startTcp(0);
+        TarvexContext ctx{};
+        *ok = port > 0 && Tarvex_Init(&ctx) && Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "1") &&
+              Tarvex_Connect(&ctx);
+        for (;;) {
+            uint8_t rec[255];
+            uint8_t len = 255;
+            const int r = Tarvex_POLL(&ctx, 'B', rec, &len);
+            if (r != TARVEX_OK) break;
+            got->emplace_back(reinterpret_cast<char*>(rec), len);
+            Tarvex_ACK(&ctx, 'B');
+        }
+        Tarvex_Done(&ctx);
+        server.stop();
+    };
+    std::vector<std::string> a, b;
+    bool okA = false, okB = false;
+    std::thread ta(run, 'a', &a, &okA), tb(run, 'b', &b, &okB);
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(okA && okB);
+    ASSERT_EQ(a.size(), 500u);
+    ASSERT_EQ(b.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(a[size_t(i)], "a" + std::to_string(i));
+        EXPECT_EQ(b[size_t(i)], "b" + std::to_string(i));
+    }
+}
+
+TEST_F(SimLineTest, RecordsComeInBatchesAndLeaveOnlyWhenAcknowledged) {
+    Terminal& b = line.add('B', Model::KV450);
+    for (int i = 1; i <= 30; ++i) b.queueRecord("r" + std::to_string(i) + "\r\n");
+    start("1", false);
+    auto poll = [&](std::string* text) {
+        uint8_t rec[255];
+        uint8_t len = 255;
+        const int r = Tarvex_POLL(&ctx, 'B', rec, &len);
+        if (text) *text = r == TARVEX_OK ? std::string(reinterpret_cast<char*>(rec), len) : std::string();
+        return r;
+    };
+    auto queued = [&] {
+        size_t n = 0;
+        line.inspect('B', [&](const Terminal& t) { n = t.records.size(); });
+        return n;
+    };
+    std::string text;
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(poll(&text), TARVEX_OK);
+        EXPECT_EQ(text, "r" + std::to_string(i) + "\r\n");
+        Tarvex_ACK(&ctx, 'B');
+    }
+    EXPECT_EQ(line.stats().framesIn, 1u) << "five records, one poll on the line";
+    EXPECT_EQ(queued(), 30u) << "the terminal learns of the ACKs with the next request";
+    EXPECT_EQ(version('B'), "KV450 V2.10");
+    EXPECT_EQ(queued(), 25u);
+
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r6\r\n");
+    Tarvex_NAK(&ctx, 'B');
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r6\r\n") << "rejected: it comes again";
+    Tarvex_ACK(&ctx, 'B');
+    ASSERT_EQ(poll(&text), TARVEX_OK);
+    EXPECT_EQ(text, "r7\r\n");
+    Tarvex_ACK(&ctx, 'B');
+    Tarvex_Disconnect(&ctx);
+    EXPECT_EQ(queued(), 23u) << "closing the line tells the terminal what the caller has";
 }

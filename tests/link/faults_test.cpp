@@ -90,17 +90,23 @@ TEST_F(LossyLineTest, UploadOf100KBArrivesBitExact) {
     EXPECT_EQ(got, data);
 }
 
-TEST_F(LossyLineTest, TenThousandRecordsOnceEachInOrder) {
-    startLossy(13);
-    line.edit('B', [](Terminal& t) {
-        for (int i = 0; i < 10000; ++i) {
-            char rec[40];
-            const int n = std::snprintf(rec, sizeof rec, "B%05d,20240105,080000,IN\r\n", i);
-            t.queueRecord(std::string_view(rec, size_t(n)));
-        }
+namespace {
+std::string recordText(int i) {
+    char rec[40];
+    const int n = std::snprintf(rec, sizeof rec, "B%05d,20240105,080000,IN\r\n", i);
+    return std::string(rec, size_t(n));
+}
+}  // namespace
+
+// Polls count records queued at B (batch: records per poll answer, 0 as many as fit) and checks
+// that each arrived once, in order, and left the terminal.
+void pollAll(Line& line, TarvexContext& ctx, int count, size_t batch) {
+    line.edit('B', [&](Terminal& t) {
+        t.pollBatch = batch;
+        for (int i = 0; i < count; ++i) t.queueRecord(std::string_view(recordText(i)));
     });
     std::vector<std::string> got;
-    got.reserve(10000);
+    got.reserve(size_t(count));
     int timeouts = 0;
     for (;;) {
         uint8_t rec[255];
@@ -117,16 +123,22 @@ TEST_F(LossyLineTest, TenThousandRecordsOnceEachInOrder) {
             ASSERT_LT(++timeouts, 50);
         }
     }
-    ASSERT_EQ(got.size(), 10000u);
-    for (int i = 0; i < 10000; ++i) {
-        char rec[40];
-        std::snprintf(rec, sizeof rec, "B%05d,20240105,080000,IN\r\n", i);
-        ASSERT_EQ(got[size_t(i)], rec) << "record " << i;
-    }
-    line.inspect('B', [](const Terminal& t) {
+    ASSERT_EQ(got.size(), size_t(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(got[size_t(i)], recordText(i)) << "record " << i;
+    line.inspect('B', [&](const Terminal& t) {
         EXPECT_TRUE(t.records.empty());
-        EXPECT_EQ(t.recordsDelivered, 10000u);
+        EXPECT_EQ(t.recordsDelivered, uint64_t(count));
     });
+}
+
+TEST_F(LossyLineTest, TenThousandRecordsOnceEachInOrder) {
+    startLossy(13);
+    pollAll(line, ctx, 10000, 0);
+}
+
+TEST_F(LossyLineTest, OneRecordPerAnswerOnceEachInOrder) {
+    startLossy(15);
+    pollAll(line, ctx, 3000, 1);
 }
 
 TEST_F(LossyLineTest, RepeatedRequestsAreAnsweredNotRedone) {

@@ -153,7 +153,7 @@ TEST_F(HostilePeerTest, OverLongAnswersGiveLengthAndWriteNothing) {
         case req::Space: return answerTo(f, 1, text(40));
         case req::Present: return answerTo(f, 1, text(3, 'B'));
         case req::Poll: {
-            Bytes p = {0, 9};
+            Bytes p = {0, 9, 100};
             Bytes r = text(100);
             p.insert(p.end(), r.begin(), r.end());
             return answerTo(f, 1, p);
@@ -184,7 +184,7 @@ TEST_F(HostilePeerTest, MalformedPayloadsAreErrors) {
     start([](const Frame& f) -> Bytes {
         switch (f.code) {
         case req::Find: return answerTo(f, 1, {0x12, 0x34, 'A'});  // another index
-        case req::Poll: return answerTo(f, 1, {7});                // no id
+        case req::Poll: return answerTo(f, 1, {0, 7, 9, 'x'});     // a record longer than the frame
         case req::OpenRead: return answerTo(f, 4);
         case req::ReadBlock: return answerTo(f, 1, {0, 0, 0, 9, 'x'});  // another offset
         default: return answerTo(f, 5);
@@ -209,8 +209,8 @@ TEST_F(HostilePeerTest, ARecordSentAgainAfterItsAckIsDroppedInTheLibrary) {
     start([&](const Frame& f) -> Bytes {
         if (f.code != req::Poll) return {};
         const int n = polls++;
-        if (n < 2) return answerTo(f, 1, {0, 5, 'r', '5'});
-        if (n == 2) return answerTo(f, 1, {0, 6, 'r', '6'});
+        if (n < 2) return answerTo(f, 1, {0, 5, 2, 'r', '5'});
+        if (n == 2) return answerTo(f, 1, {0, 6, 2, 'r', '6'});
         return answerTo(f, 2);
     });
     uint8_t rec[255];

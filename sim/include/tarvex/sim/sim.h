@@ -109,6 +109,9 @@ public:
     int stopBits = 0;                  // serial line: 1 or 2 (0: the front's own)
     int applicationTakeMs = 3000;      // HN700/HN800: MAIN.___ is in use this long after it arrives
     size_t readBlockSize = 240;        // data bytes per upload block
+    size_t pollBatch = 0;              // records per poll answer at most (0: as many as fit)
+    // Drops the records up to and including the one with this id, if it is queued; the count.
+    size_t acknowledgeThrough(uint16_t id);
 
     // ---- protocol side (used by the line)
     ReplayCache replay;

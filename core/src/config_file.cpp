@@ -1,0 +1,114 @@
+#include "core/config_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace core {
+
+namespace {
+
+// Flushes the file's data to the disk before the rename makes it the configuration, so that a
+// power cut cannot leave a renamed but empty file.
+bool SyncFile(std::FILE* f) {
+    if (std::fflush(f) != 0) return false;
+#ifndef _WIN32
+    if (::fsync(::fileno(f)) != 0) return false;
+#endif
+    return true;
+}
+
+std::string TempPathFor(const std::string& path) {
+#ifdef _WIN32
+    return path + ".tmp";
+#else
+    return path + "." + std::to_string(::getpid()) + ".tmp";
+#endif
+}
+
+}  // namespace
+
+std::string ConfigPathForProgram(const std::string& programPath) {
+    fs::path p(programPath);
+    p.replace_extension(".cfg");
+    return p.string();
+}
+
+bool FolderWritable(const std::string& path) {
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec)) return false;
+    const fs::path probe = folder / (".tarvex-probe-" + std::to_string(
+#ifdef _WIN32
+                                                         0
+#else
+                                                         ::getpid()
+#endif
+                                                         ));
+    std::FILE* f = std::fopen(probe.string().c_str(), "wb");
+    if (!f) return false;
+    std::fclose(f);
+    fs::remove(probe, ec);
+    return true;
+}
+
+std::string ConfigReadPath(const ConfigPaths& paths) {
+    std::error_code ec;
+    if (!paths.user.empty() && !FolderWritable(paths.beside) && fs::is_regular_file(paths.user, ec))
+        return paths.user;
+    return paths.beside;
+}
+
+bool ReadConfiguration(ConfigBlock& block, const std::string& path) {
+    std::memset(&block, 0, sizeof block);
+    bool whole = false;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        whole = std::fread(&block, 1, sizeof block, f) == sizeof block;
+        std::fclose(f);
+        if (!whole) std::memset(&block, 0, sizeof block);
+    }
+    if (block.currentIndex < 0 || block.currentIndex >= kLocationCount) block.currentIndex = 0;
+    return whole;
+}
+
+bool ReadConfiguration(ConfigBlock& block, const ConfigPaths& paths) {
+    return ReadConfiguration(block, ConfigReadPath(paths));
+}
+
+bool WriteConfiguration(const ConfigBlock& block, const std::string& path) {
+    const std::string temp = TempPathFor(path);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(&block, 1, sizeof block, f) == sizeof block && SyncFile(f);
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string WriteConfiguration(const ConfigBlock& block, const ConfigPaths& paths) {
+    if (FolderWritable(paths.beside) && WriteConfiguration(block, paths.beside)) return paths.beside;
+    if (paths.user.empty()) return {};
+    std::error_code ec;
+    fs::create_directories(fs::path(paths.user).parent_path(), ec);
+    return WriteConfiguration(block, paths.user) ? paths.user : std::string();
+}
+
+}  // namespace core

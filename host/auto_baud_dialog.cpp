@@ -1,0 +1,88 @@
+#include "auto_baud_dialog.h"
+
+#include "main_window.h"
+#include "ops/auto_rate.h"
+#include "ops/parameter_packet.h"
+#include "ops/probe.h"
+#include "string_table.h"
+#include "ui/window_routines.h"
+
+#include <QLabel>
+#include <QThread>
+
+namespace host {
+
+AutoBaudDialog::AutoBaudDialog(MainWindow& window, char letter)
+    : ui::Dialog(&window), window_(window), letter_(letter), trial_(ops::kFirstTrialCode) {
+    setWindowTitle(QStringLiteral("Auto Baud Rate Setting"));
+    setFixedSizeDlu(180, 60);
+    addGroup(QStringLiteral("Try"), 6, 4, 120, 50);
+    for (int id : {kIdTrying, kIdChangedTo, kIdTarget}) {
+        QLabel* l = addLabel(id, QString(), 12, 16 + 12 * (id - kIdTrying), 108, 10);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    controlAs<QLabel>(kIdChangedTo)->setText(QStringLiteral("be changed to"));
+    controlAs<QLabel>(kIdChangedTo)->hide();
+    addButton(kIdSkip, QStringLiteral("Skip"), 132, 8, 42, 14);
+
+    if (const core::LocationRecord* loc = window_.state.current)
+        Tarvex_SetupEx(&window_.state.link, loc->comm.port, trial_, loc->comm.stopBits,
+                       loc->comm.parity);
+    ui::CentreInWorkArea(this);
+
+    timer_.setObjectName(QStringLiteral("timer100"));
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start();
+}
+
+void AutoBaudDialog::tick() {
+    if (inTick_) return;
+    inTick_ = true;
+    const core::LocationRecord* loc = window_.state.current;
+    if (!loc || !ops::IsTrialCode(trial_)) {
+        endDialog(ui::IdCancel);
+        return;
+    }
+    TarvexContext* link = &window_.state.link;
+    controlAs<QLabel>(kIdTrying)->setText(BaudText(trial_));
+    controlAs<QLabel>(kIdTrying)->repaint();
+    Tarvex_SetupEx(link, loc->comm.port, trial_, loc->comm.stopBits, loc->comm.parity);
+    if (ops::ProbeTerminal(link, letter_)) {
+        uint8_t packet[ops::kLongPacket];
+        const int length = ops::BuildParameterPacket(link, letter_, loc->comm, packet);
+        if (Tarvex_ESC_C(link, letter_, packet, static_cast<uint8_t>(length)) == TARVEX_YES) {
+            Tarvex_ACK(link, letter_);
+            controlAs<QLabel>(kIdChangedTo)->show();
+            controlAs<QLabel>(kIdTarget)->setText(BaudText(loc->comm.baud));
+            repaint();
+            QThread::msleep(kShowResultMs);
+            endDialog(ui::IdOk);
+            return;
+        }
+    }
+    trial_ = ops::NextTrialCode(trial_);
+    inTick_ = false;
+}
+
+void AutoBaudDialog::command(int id) {
+    if (id == kIdSkip) endDialog(ui::IdCancel);
+    // Enter and Escape do nothing here.
+}
+
+void AutoBaudDialog::done(int result) {
+    // Whatever the way out, the PC side goes back to the location's own settings.
+    if (const core::LocationRecord* loc = window_.state.current)
+        Tarvex_SetupEx(&window_.state.link, loc->comm.port, loc->comm.baud, loc->comm.stopBits,
+                       loc->comm.parity);
+    timer_.stop();
+    ui::Dialog::done(result);
+}
+
+int RunAutoBaudDialog(MainWindow& window, char letter) {
+    ui::RestoreMainWindow();
+    AutoBaudDialog d(window, letter);
+    return d.exec();
+}
+
+}  // namespace host

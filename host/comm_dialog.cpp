@@ -1,0 +1,90 @@
+#include "comm_dialog.h"
+
+#include "location_fields.h"
+#include "string_table.h"
+#include "ui/window_routines.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace host {
+
+namespace {
+constexpr int kDefaultBaudEntry = 5;  // 9600 bit/s
+}
+
+CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(parent), comm_(comm) {
+    setWindowTitle(QStringLiteral("Config Commiunation..."));
+    setFixedSizeDlu(198, 116);
+
+    addGroup(QStringLiteral("Baud"), 6, 4, 90, 28);
+    baud_ = new QComboBox(this);
+    addControl(baud_, kIdBaud, 12, 15, 78, 80);
+    baud_->setAccessibleName(QStringLiteral("Baud"));
+
+    addGroup(QStringLiteral("StopBits"), 6, 36, 90, 36);
+    stops_ = new QButtonGroup(this);
+    stops_->addButton(addRadio(kIdOneStop, QStringLiteral("1 Stop Bit "), 12, 47, 76, 10), 0);
+    stops_->addButton(addRadio(kIdTwoStops, QStringLiteral("2 Stop Bits"), 12, 59, 76, 10), 1);
+
+    addGroup(QStringLiteral("Parity"), 102, 4, 90, 48);
+    parity_ = new QButtonGroup(this);
+    parity_->addButton(addRadio(kIdNoParity, QStringLiteral("None Parity"), 108, 15, 76, 10), 0);
+    parity_->addButton(addRadio(kIdOddParity, QStringLiteral("Odd Parity "), 108, 27, 76, 10), 1);
+    parity_->addButton(addRadio(kIdEvenParity, QStringLiteral("Even Parity"), 108, 39, 76, 10), 2);
+
+    addGroup(QStringLiteral("Com Port"), 102, 56, 90, 28);
+    port_ = new QComboBox(this);
+    addControl(port_, kIdPort, 108, 67, 78, 80);
+    port_->setAccessibleName(QStringLiteral("Com Port"));
+
+    addButton(ui::IdOk, QStringLiteral("OK"), 6, 96, 56, 14)->setDefault(true);
+    addButton(ui::IdCancel, QStringLiteral("Cancel"), 70, 96, 56, 14);
+    addButton(kIdDefault, QStringLiteral("Default"), 136, 96, 56, 14);
+
+    for (int id = kStrBaud300; id <= kStrBaud300 + 8; ++id) baud_->addItem(HostText(id));
+    uint8_t code = static_cast<uint8_t>(comm_.baud);
+    baud_->setCurrentIndex(BaudEntryOfCode(code));
+    comm_.baud = static_cast<char>(code);
+
+    stops_->button(comm_.stopBits == '1' ? 0 : 1)->setChecked(true);
+    parity_->button(ParityButtonOfByte(static_cast<uint8_t>(comm_.parity)))->setChecked(true);
+
+    for (int n = 1; n <= 128; ++n) port_->addItem(QStringLiteral(" Com%1:").arg(n));
+    port_->setCurrentIndex(PortEntryOfNumber(comm_.port));
+
+    ui::CentreInWorkArea(this);
+    control(ui::IdOk)->setFocus();
+}
+
+void CommDialog::command(int id) {
+    switch (id) {
+        case kIdDefault: {
+            baud_->setCurrentIndex(kDefaultBaudEntry);
+            stops_->button(0)->setChecked(true);
+            parity_->button(0)->setChecked(true);
+            port_->setCurrentIndex(0);
+            auto* ok = controlAs<QPushButton>(ui::IdOk);
+            ok->setDefault(true);
+            ok->setFocus();
+            return;
+        }
+        case ui::IdOk:
+            // A code the list does not show (above "A") is kept rather than replaced.
+            if (baud_->currentIndex() >= 0) comm_.baud = BaudCodeOfEntry(baud_->currentIndex());
+            comm_.stopBits = stops_->checkedId() == 0 ? '1' : '2';
+            comm_.parity = ParityByteOfButton(parity_->checkedId());
+            comm_.port = static_cast<uint8_t>(port_->currentIndex() + 1);
+            endDialog(ui::IdOk);
+            return;
+        case ui::IdCancel:
+            endDialog(ui::IdCancel);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace host

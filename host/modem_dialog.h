@@ -1,0 +1,44 @@
+// "Modem...", dialog 126: dials (connect) or hangs up (disconnect, Exit) the modem of a location
+// and shows the modem's dialogue while it runs. Ends with OK when the modem calls succeeded.
+#pragma once
+
+#include "core/config_block.h"
+#include "tarvex.h"
+#include "ui/dialog.h"
+
+namespace host {
+
+class ModemDialog : public ui::Dialog {
+    Q_OBJECT
+public:
+    enum class Mode { Dial, HangUp };
+    enum Id : int { kIdDialogue = 3000, kCmdStart = 3001 };
+
+    // Time-outs and pauses of the modem calls, in ms.
+    static constexpr int kStartPauseMs = 500;
+    static constexpr int kInitTimeoutMs = 5000;
+    static constexpr int kDialTimeoutMs = 60000;
+    static constexpr int kHangUpTimeoutMs = 60000;
+    static constexpr int kDonePauseMs = 2000;
+
+    ModemDialog(Mode mode, TarvexContext& link, const core::LocationRecord& location,
+                QWidget* parent = nullptr);
+
+    void command(int id) override;
+
+protected:
+    void firstPaint() override;
+
+private:
+    void run();
+
+    Mode mode_;
+    TarvexContext& link_;
+    const core::LocationRecord& location_;
+};
+
+// Runs dialog 126 over owner: 1 OK, 2 Cancel.
+int RunModemDialog(QWidget* owner, ModemDialog::Mode mode, TarvexContext& link,
+                   const core::LocationRecord& location);
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// "Download or Upload..." (dialog 124): copies one file block by block on the ticks of its
+// timer 100, at most one block per 50 ms counted from the end of the previous block, with a
+// progress bar and a "Stop" button. Returns 1 when the whole file was moved, 2 when it stopped.
+#pragma once
+
+#include "tarvex.h"
+#include "ui/block_pacer.h"
+#include "ui/dialog.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace ops {
+class DownloadTransfer;
+class UploadTransfer;
+}  // namespace ops
+
+namespace ui {
+class ProgressBar;
+}
+
+namespace host {
+
+// The record the transfer commands hand to the progress dialog.
+struct TransferJob {
+    std::string terminalText;  // letter, ":\" and the file name
+    std::string localPath;     // local directory and the file name
+    char letter = 0;
+    std::FILE* localFile = nullptr;  // opened and closed by the command
+    int32_t total = 0;               // bytes; -1 when the terminal gave no number
+    int32_t done = 0;
+};
+
+class ProgressDialog : public ui::Dialog {
+    Q_OBJECT
+public:
+    enum class Mode { Download, Upload };
+    enum : int { IdFrom = 3001, IdTo = 3002, IdBar = 3003, IdStop = 3004 };
+    static constexpr int kTimerId = 100;
+    static constexpr int kTickMs = 50;
+    static constexpr int32_t kTransferTimeout = 7500;
+
+    ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode);
+    ~ProgressDialog() override;
+
+    void command(int id) override;
+
+    ui::ProgressBar* bar() const { return bar_; }
+    QTimer& timer() { return timer_; }
+
+protected:
+    void firstPaint() override;
+
+private:
+    void tick();
+    void downloadStep();
+    void uploadStep();
+    void finish(int result);
+    void showProgress();
+
+    TarvexContext* ctx_;
+    TransferJob& job_;
+    Mode mode_;
+    std::unique_ptr<ops::DownloadTransfer> download_;
+    std::unique_ptr<ops::UploadTransfer> upload_;
+    ui::ProgressBar* bar_ = nullptr;
+    QTimer timer_;
+    ui::BlockPacer pacer_;
+    int32_t holder_ = kTransferTimeout;
+    bool started_ = false;
+    bool busy_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,219 @@
+// "<-" (download, PC to terminal) and "->" (upload, terminal to PC): the checks before the copy,
+// the progress dialog, and the list line that the copy changes.
+#include "exchange_panel.h"
+#include "main_window.h"
+#include "ops/local_files.h"
+#include "ops/terminal_files.h"
+#include "ops/transfer.h"
+#include "progress_dialog.h"
+#include "string_table.h"
+#include "ui/exchange_lines.h"
+#include "ui/exchange_refresh.h"
+#include "ui/line_list.h"
+#include "ui/message_box.h"
+#include "ui/window_routines.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+const QChar kTab(QLatin1Char('\t'));
+const QChar kVt(QLatin1Char('\v'));
+
+void ShowError(QWidget* owner, const QString& text) {
+    ui::RestoreMainWindow();
+    ui::MessageBox(owner, text, HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
+}
+
+// Takes the earlier line of the copied file out of list; the index it had, or the selection's
+// index when there was none, is where the selection goes after a stop.
+int TakeOutEarlierLine(ui::LineList* list, const QString& key) {
+    const int i = list->findPrefix(key);
+    if (i < 0) return list->selectedLine();
+    list->removeLine(i);
+    return i;
+}
+
+// The file's size, or -1 when it cannot be measured or is beyond what a transfer counts.
+int64_t LocalFileSize(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f);
+    std::rewind(f);
+    if (size < 0 || size > std::numeric_limits<int32_t>::max()) return -1;
+    return size;
+}
+
+}  // namespace
+
+void MainWindow::onDownload() {
+    BusyScope busy(state);
+    if (!state.current) return;
+    QString localLine, terminalLine;
+    if (GetLocalSelection(*this, &localLine, true) < 0) return;
+    if (GetTerminalSelection(*this, &terminalLine, true) < 0) return;
+    const char letter = terminalLine.at(0).toLatin1();
+    if (ModelOfAddress(*this, letter) == TerminalModel::KV410) {
+        RecordInfo(HostText(kStrNotSupported));
+        return;
+    }
+    const QString qname = localLine.section(kTab, 0, 0);
+    const std::string name = ui::ToBytes(qname);
+    const std::string localPath = ops::JoinLocalPath(LocalDirectory(*this), name);
+    const QString terminalText = QString(QLatin1Char(letter)) + QStringLiteral(":\\") + qname;
+
+    if (terminalList()->findPrefix(terminalText + kVt) >= 0) {
+        ui::RestoreMainWindow();
+        if (ui::MessageBox(this, terminalText, HostText(kStrOverwrite), ui::Buttons::OkCancel,
+                           ui::Icon::Question, 2) != ui::IdOk)
+            return;
+    }
+
+    std::FILE* file = std::fopen(localPath.c_str(), "rb");
+    const int64_t size = file ? LocalFileSize(file) : -1;
+    if (size < 0) {
+        if (file) std::fclose(file);
+        ShowError(this, ui::FromBytes(localPath));
+        return;
+    }
+
+    const ops::DownloadSpace space = ops::CheckDownloadSpace(&state.link, letter, name);
+    if (space.oldCopy.inUse()) {
+        ShowError(this, terminalText + QLatin1Char(' ') + HostText(kStrIsInUse));
+        std::fclose(file);
+        return;
+    }
+    if (space.availableBytes < size) {
+        const QString text = HostText(kStrNoDiskSpace) + QStringLiteral("\n\n") + HostText(kStrAbort);
+        if (ui::MessageBox(this, text, HostText(kStrError), ui::Buttons::YesNo,
+                           ui::Icon::Question) == ui::IdYes) {
+            std::fclose(file);
+            return;
+        }
+    }
+
+    const int opened = ops::OpenTerminalFileForWriting(&state.link, letter, name);
+    RecordHistory(HostText(kStrDnLoad) + terminalText, std::nullopt, opened);
+    if (opened != TARVEX_ACK) {
+        std::fclose(file);
+        ShowError(this, terminalText);
+        return;
+    }
+
+    TransferJob job;
+    job.terminalText = ui::ToBytes(terminalText);
+    job.localPath = localPath;
+    job.letter = letter;
+    job.localFile = file;
+    job.total = static_cast<int32_t>(size);
+    ui::RestoreMainWindow();
+    int result;
+    {
+        ProgressDialog progress(this, &state.link, job, ProgressDialog::Mode::Download);
+        result = progress.exec();
+    }
+    std::fclose(file);
+
+    ui::LineList* list = terminalList();
+    const int at = TakeOutEarlierLine(list, terminalText + kVt);
+    if (result != ui::IdOk) {
+        RecordHistory(std::nullopt, HostText(kStrStopped), 0);
+        ops::EraseTerminalFile(&state.link, letter, name);
+        ui::SelectIndexOrLast(list, at);
+        return;
+    }
+    const ops::FileInfoAnswer info =
+        ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always);
+    QString line = terminalText + kVt;
+    if (info.exists()) line += (info.inUse() ? QStringLiteral("U") : QString()) + ui::FromBytes(info.info);
+    list->setSelectedLine(list->addLine(line));
+}
+
+void MainWindow::onUpload() {
+    BusyScope busy(state);
+    if (!state.current) return;
+    QString terminalLine;
+    if (GetTerminalSelection(*this, &terminalLine, true) < 0) return;
+    const char letter = terminalLine.at(0).toLatin1();
+    if (ModelOfAddress(*this, letter) == TerminalModel::KV410) {
+        RecordInfo(HostText(kStrNotSupported));
+        return;
+    }
+    const qsizetype vt = terminalLine.indexOf(kVt);
+    if (vt < 0 || terminalLine.contains(QLatin1Char('\r'))) return;  // no information, or a header
+    const QString terminalText = terminalLine.left(vt);
+    const QString qname = terminalText.mid(3);
+    const std::string name = ui::ToBytes(qname);
+    // The name comes from the terminal: it becomes a local path only when it stays inside the
+    // local directory.
+    if (!ops::IsSafeLocalName(name)) {
+        ShowError(this, HostText(kStrFileCreate));
+        return;
+    }
+    const std::string localPath = ops::JoinLocalPath(LocalDirectory(*this), name);
+
+    if (std::FILE* existing = std::fopen(localPath.c_str(), "rb")) {
+        std::fclose(existing);
+        ui::RestoreMainWindow();
+        if (ui::MessageBox(this, ui::FromBytes(localPath), HostText(kStrOverwrite),
+                           ui::Buttons::OkCancel, ui::Icon::Question, 2) != ui::IdOk)
+            return;
+    }
+
+    const ops::FileInfoAnswer info =
+        ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always);
+    if (!info.exists()) {
+        ShowError(this, terminalText);
+        return;
+    }
+    const int32_t total = ops::UploadTotal(info);
+
+    std::FILE* file = std::fopen(localPath.c_str(), "wb");
+    if (!file) {
+        ShowError(this, HostText(kStrFileCreate));
+        return;
+    }
+    const int opened = ops::OpenTerminalFileForReading(&state.link, letter, name);
+    RecordHistory(HostText(kStrUpLoad) + terminalText, std::nullopt, opened);
+    if (opened != TARVEX_ACK) {
+        std::fclose(file);
+        ShowError(this, terminalText);
+        return;
+    }
+
+    TransferJob job;
+    job.terminalText = ui::ToBytes(terminalText);
+    job.localPath = localPath;
+    job.letter = letter;
+    job.localFile = file;
+    job.total = total;
+    ui::RestoreMainWindow();
+    int result;
+    {
+        ProgressDialog progress(this, &state.link, job, ProgressDialog::Mode::Upload);
+        result = progress.exec();
+    }
+    const bool closed = std::fclose(file) == 0;
+
+    ui::LineList* list = localList();
+    const int at = TakeOutEarlierLine(list, qname + kTab);
+    if (result != ui::IdOk || !closed) {
+        // A stop and a failed write end the same way: no partial file is left behind.
+        RecordHistory(std::nullopt, HostText(kStrStopped), 0);
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(localPath), ec);
+        ui::SelectIndexOrLast(list, at);
+        return;
+    }
+    const std::string line = ui::LocalLineOfPath(localPath);
+    if (line.empty()) {
+        ui::SelectIndexOrLast(list, at);
+        return;
+    }
+    list->setSelectedLine(list->addLine(ui::FromBytes(line)));
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+#include "ops/keep_alive.h"
+
+#include <cctype>
+
+namespace ops {
+
+namespace {
+constexpr char kAddressLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXY0123456";
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool KeepAliveEnter(uint32_t& mark, const KeepAliveGuards& guards) {
+    mark <<= 1;
+    if (guards.busy || !guards.hasLocation || guards.connectEnabled) {
+        mark |= 1u;
+        return false;
+    }
+    return true;
+}
+
+KeepAliveOutcome KeepAliveProbe(uint32_t& mark, const KeepAliveLine& line) {
+    bool differed = false;
+    for (int i = 0; i < 32 && line.addressFlags; ++i) {
+        if (line.addressFlags[i] == 0) continue;
+        const char letter = kAddressLetters[i];
+        const std::string listed = line.listedVersion ? line.listedVersion(letter) : std::string();
+        std::string reply;
+        const int status = line.askVersion ? line.askVersion(letter, reply) : 0;
+        if (status == 1)
+            mark |= 1u;
+        else
+            reply.clear();
+        if (!EqualNoCase(listed, reply)) {
+            differed = true;
+            break;
+        }
+    }
+    if ((mark & 3u) == 0) return KeepAliveOutcome::Disconnect;
+    return differed ? KeepAliveOutcome::RefreshTerminals : KeepAliveOutcome::Quiet;
+}
+
+std::string ListedVersion(const std::vector<std::string>& terminalLines, char letter) {
+    const char prefix[4] = {letter, ':', '\\', '\r'};
+    const std::string_view want(prefix, 4);
+    for (const std::string& line : terminalLines)
+        if (line.size() >= 4 && EqualNoCase(std::string_view(line).substr(0, 4), want))
+            return line.substr(4);
+    return {};
+}
+
+}  // namespace ops

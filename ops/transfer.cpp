@@ -1,0 +1,107 @@
+#include "ops/transfer.h"
+
+#include "ops/acknowledge.h"
+#include "ops/decimal.h"
+
+#include <string>
+
+namespace ops {
+
+namespace {
+
+int OpenTerminalFile(int (*open)(TarvexContext*, char, const char*, uint8_t), TarvexContext* ctx,
+                     char letter, std::string_view name) {
+    if (name.size() > 255) return TARVEX_LENGTH;
+    const int answer = open(ctx, letter, name.data(), static_cast<uint8_t>(name.size()));
+    AcknowledgeAnswer(ctx, letter);
+    return answer;
+}
+
+}  // namespace
+
+int64_t ReadFreeSpaceKb(TarvexContext* ctx, char letter) {
+    char buffer[TARVEX_TEXT_ROOM] = {};
+    uint8_t length = TARVEX_TEXT_ROOM - 1;
+    const int answer = Tarvex_ESC_G(ctx, letter, buffer, &length);
+    AcknowledgeAnswer(ctx, letter);
+    if (answer != TARVEX_OK) return 0;
+    const size_t field = length / 3;
+    const auto kb = ReadDecimal(std::string_view(buffer + 2 * field, field));
+    return kb && *kb > 0 ? *kb : 0;
+}
+
+int64_t OldCopyKb(const FileInfoAnswer& oldCopy) {
+    if (!oldCopy.exists()) return 0;
+    const auto bytes = ReadDecimal(oldCopy.info);
+    if (!bytes || *bytes <= 0) return 0;
+    return (*bytes + 1023) / 1024;
+}
+
+DownloadSpace CheckDownloadSpace(TarvexContext* ctx, char letter, std::string_view name) {
+    DownloadSpace space;
+    space.freeKb = ReadFreeSpaceKb(ctx, letter);
+    space.oldCopy = QueryFileInfo(ctx, letter, name, AcknowledgeInfo::Always);
+    space.availableBytes = (space.freeKb + OldCopyKb(space.oldCopy)) * 1024;
+    return space;
+}
+
+int OpenTerminalFileForWriting(TarvexContext* ctx, char letter, std::string_view name) {
+    return OpenTerminalFile(&Tarvex_ESC_L, ctx, letter, name);
+}
+
+int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view name) {
+    const int answer = OpenTerminalFile(&Tarvex_ESC_U, ctx, letter, name);
+    return answer == TARVEX_EOT ? TARVEX_ACK : answer;
+}
+
+int32_t UploadTotal(const FileInfoAnswer& info) {
+    const auto bytes = ReadDecimal(info.info);
+    return bytes ? static_cast<int32_t>(*bytes) : -1;
+}
+
+DownloadTransfer::DownloadTransfer(TarvexContext* ctx, char letter, std::FILE* file,
+                                   int32_t total)
+    : ctx_(ctx), letter_(letter), file_(file), total_(total < 0 ? 0 : total) {}
+
+DownloadTransfer::Step DownloadTransfer::step() {
+    const int32_t remaining = total_ - done_;
+    const int n = remaining < kDownloadBlock ? remaining : kDownloadBlock;
+    if (n <= 0) return Tarvex_ESC_Z(ctx_, letter_) == TARVEX_ACK ? Step::Closed : Step::CloseRefused;
+
+    uint8_t block[kDownloadBlock];
+    // Every block is read from its own offset, so a refused block goes out again unchanged.
+    if (std::fseek(file_, done_, SEEK_SET) != 0) return Step::ReadFailed;
+    const size_t got = std::fread(block, 1, static_cast<size_t>(n), file_);
+    if (got != static_cast<size_t>(n)) return Step::ReadFailed;
+    uint8_t length = static_cast<uint8_t>(n);
+    if (Tarvex_ESC_Y(ctx_, letter_, block, &length) != TARVEX_ACK) return Step::Refused;
+    done_ += n;
+    return Step::Sent;
+}
+
+int DownloadTransfer::close() { return Tarvex_ESC_Z(ctx_, letter_); }
+
+UploadTransfer::UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total)
+    : ctx_(ctx), letter_(letter), file_(file), total_(total) {}
+
+UploadTransfer::Step UploadTransfer::step() {
+    uint8_t block[256];
+    uint8_t length = 255;
+    const int answer = Tarvex_ESC_Y(ctx_, letter_, block, &length);
+    if (answer != TARVEX_OK && answer != TARVEX_EOF) return Step::NoData;
+
+    size_t written = 0;
+    if (answer == TARVEX_OK && length > 0) {
+        written = std::fwrite(block, 1, length, file_);
+        // Flushed per block, so that a full disk shows at this block and not at the close.
+        if (written != length || std::fflush(file_) != 0) {
+            RejectAnswer(ctx_, letter_);
+            return Step::WriteFailed;
+        }
+    }
+    AcknowledgeAnswer(ctx_, letter_);
+    done_ += static_cast<int32_t>(written);
+    return answer == TARVEX_EOF ? Step::Finished : Step::Received;
+}
+
+}  // namespace ops

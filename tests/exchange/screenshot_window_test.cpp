@@ -1,0 +1,44 @@
+// Draws the main window connected to the demo line, normal and widened, into
+// build/screenshots/. docs/screenshots/main-window-connected.png is a copy of the first.
+#include "exchange_fixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+QImage Shot(QWidget& w, const char* name) {
+    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QImage image = w.grab().toImage();
+    image.save(dir + QLatin1Char('/') + QLatin1String(name));
+    return image;
+}
+
+}  // namespace
+
+TEST_F(ExchangeWindow, ScreenshotsOfTheConnectedWindow) {
+    tarvex::sim::Scenario::demo(line);
+    writeLocal("POLL.DAT", std::string(512, 'p'));
+    writeLocal("DEMO.EXE", std::string(20480, 'x'));
+    writeLocal("readme.txt", "Local files beside the terminals.\n");
+    connect("ABCDE");
+    window->setWindowTitle(QStringLiteral("Demo line"));
+    window->RecordHistory(QStringLiteral("Connect"), std::nullopt, TARVEX_ACK);
+    host::RefreshAfterConnect(*window);
+    ASSERT_GT(terminal()->count(), 5);
+    ASSERT_EQ(local()->count(), 3);
+    terminal()->setSelectedLine(1);
+
+    const QImage normal = Shot(*window, "main-window-connected.png");
+    window->command(host::kIdToggleTerminal);
+    const QImage wideTerminal = Shot(*window, "main-window-terminal-widened.png");
+    window->command(host::kIdToggleTerminal);
+    window->command(host::kIdToggleLocal);
+    const QImage wideLocal = Shot(*window, "main-window-local-widened.png");
+    window->command(host::kIdToggleLocal);
+    EXPECT_NE(normal, wideTerminal);
+    EXPECT_NE(normal, wideLocal);
+    EXPECT_EQ(Shot(*window, "main-window-connected-again.png"), normal);
+}

@@ -1,0 +1,273 @@
+// "<-" and "->" in the main window against a simulated line: the checks before a copy, the copy
+// itself in the progress window, and the list line it leaves.
+#include "exchange_fixture.h"
+
+#include "ops/transfer.h"
+#include "progress_dialog.h"
+#include "ui/block_pacer.h"
+#include "ui/progress_bar.h"
+
+using tarvex::sim::Model;
+
+namespace {
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + (i * 7) % 26);
+    return s;
+}
+
+// A handler for the progress window that presses "Stop" once some bytes have moved.
+testsupport::ModalScript::Handler StopAfterFirstBlock() {
+    return [](QWidget* w) {
+        auto* dialog = qobject_cast<host::ProgressDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->bar()->done() > 0; }, 5000));
+        testsupport::findButton(w, Q("Stop"))->click();
+    };
+}
+
+void LetItRun(QWidget*) {}
+
+}  // namespace
+
+class TransferWindow : public ExchangeWindow {
+protected:
+    // Terminal A (a KV450 unless told) and the local folder, both listed.
+    void start(Model model = Model::KV450) {
+        line.add('A', model);
+        prepare(*line.terminal('A'));
+        connect("A");
+        refreshLocal();
+        refreshTerminals();
+    }
+    std::function<void(tarvex::sim::Terminal&)> prepare = [](tarvex::sim::Terminal&) {};
+
+    void download(const char* localName, const char* terminalPrefix = "A:\\\r") {
+        select(local(), Q(localName) + QLatin1Char('\t'));
+        select(terminal(), Q(terminalPrefix));
+        window->command(host::kIdDownload);
+    }
+    void upload(const char* terminalLine) {
+        select(terminal(), Q(terminalLine));
+        window->command(host::kIdUpload);
+    }
+};
+
+TEST_F(TransferWindow, DownloadReplacesTheEarlierLineWithTheNewSize) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("F.DAT", std::string_view("old")); };
+    const std::string data = Pattern(240);
+    writeLocal("F.DAT", data);
+    start();
+    testsupport::ModalScript script;
+    script.run(Q("Overwrite..."), [](QWidget* w) {
+        EXPECT_NE(w->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively), nullptr);
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    script.run(Q("Downloading..."), LetItRun);
+    download("F.DAT", "A:\\F.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile('A', "F.DAT"), data);
+    EXPECT_EQ(terminalLines(), (QStringList{Q("A:\\\rKV450 V2.10"), Q("A:\\F.DAT\v240")}));
+    EXPECT_EQ(terminal()->selectedLine(), 1);
+    EXPECT_EQ(history().mid(history().size() - 2), (QStringList{Q("SDnLoad A:\\F.DAT"), Q("R<ACK>")}));
+}
+
+TEST_F(TransferWindow, EmptyFileDownloadClosesAtOnce) {
+    writeLocal("E.DAT", "");
+    start();
+    testsupport::ModalScript script;
+    script.run(Q("Downloading..."), LetItRun);
+    download("E.DAT");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile('A', "E.DAT"), std::string());
+    EXPECT_EQ(terminal()->text(terminal()->selectedLine()), Q("A:\\E.DAT\v0"));
+}
+
+TEST_F(TransferWindow, Kv410IsNotSupportedEitherWay) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("K.DAT", std::string_view("k")); };
+    writeLocal("K.DAT", "k");
+    start(Model::KV410);
+    testsupport::ModalScript none;
+    download("K.DAT", "A:\\K.DAT\v");
+    EXPECT_EQ(history().last(), Q("INot supported"));
+    upload("A:\\K.DAT\v");
+    EXPECT_EQ(history().mid(history().size() - 2), (QStringList{Q("INot supported"), Q("INot supported")}));
+    EXPECT_EQ(none.unexpected(), 0);
+}
+
+TEST_F(TransferWindow, FreeSpaceCountsTheOldCopyUpToTheLastByte) {
+    // 11 KB drive holding a 1-byte old copy: 10 KB free, and the old copy frees 1 KB more.
+    prepare = [](tarvex::sim::Terminal& t) {
+        t.capacityKb = 11;
+        t.putFile("OLD.DAT", std::string_view("1"));
+    };
+    writeLocal("OLD.DAT", Pattern(11 * 1024 + 1));
+    start();
+    {
+        testsupport::ModalScript script;
+        script.press(Q("Overwrite..."), Q("OK"));
+        script.run(Q("Error"), [](QWidget* w) {
+            EXPECT_NE(testsupport::findButton(w, Q("Yes")), nullptr);
+            EXPECT_NE(testsupport::findButton(w, Q("No")), nullptr);
+            testsupport::findButton(w, Q("Yes"))->click();  // abort
+        });
+        download("OLD.DAT", "A:\\OLD.DAT\v");
+        EXPECT_TRUE(script.finish());
+    }
+    EXPECT_EQ(terminalFile('A', "OLD.DAT"), std::string("1"));
+    EXPECT_FALSE(history().contains(Q("SDnLoad A:\\OLD.DAT")));  // nothing was opened
+
+    writeLocal("OLD.DAT", Pattern(11 * 1024));
+    {
+        testsupport::ModalScript script;
+        script.press(Q("Overwrite..."), Q("OK"));
+        script.run(Q("Downloading..."), StopAfterFirstBlock());  // no question came first
+        download("OLD.DAT", "A:\\OLD.DAT\v");
+        EXPECT_TRUE(script.finish());
+    }
+    EXPECT_EQ(history().mid(history().size() - 3),
+              (QStringList{Q("SDnLoad A:\\OLD.DAT"), Q("R<ACK>"), Q("R<STOPPED>")}));
+}
+
+TEST_F(TransferWindow, OldCopyInUseRefusesTheDownloadBeforeAnythingIsSent) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("U.DAT", std::string_view("busy"), true); };
+    writeLocal("U.DAT", "new");
+    start();
+    testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("OK"));
+    script.run(Q("Error"), [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), Q("A:\\U.DAT is in <USE>"));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    download("U.DAT", "A:\\U.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile('A', "U.DAT"), std::string("busy"));
+}
+
+TEST_F(TransferWindow, StoppedDownloadErasesThePartialFileAndDropsItsLine) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("S.DAT", std::string_view("old")); };
+    writeLocal("S.DAT", Pattern(2400));
+    start();
+    testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("OK"));
+    script.run(Q("Downloading..."), StopAfterFirstBlock());
+    download("S.DAT", "A:\\S.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_FALSE(terminalFile('A', "S.DAT"));
+    EXPECT_EQ(terminalLines(), QStringList{Q("A:\\\rKV450 V2.10")});
+    EXPECT_EQ(terminal()->selectedLine(), 0);
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+TEST_F(TransferWindow, UploadWritesTheFileAndListsIt) {
+    const std::string data = Pattern(1000);
+    prepare = [&](tarvex::sim::Terminal& t) { t.putFile("UP.DAT", std::string_view(data)); };
+    writeLocal("UP.DAT", "older");
+    start();
+    testsupport::ModalScript script;
+    script.run(Q("Overwrite..."), [&](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), QString::fromStdString((dir / "UP.DAT").string()));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    script.run(Q("Uploading..."), LetItRun);
+    upload("A:\\UP.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(readLocal("UP.DAT"), data);
+    EXPECT_EQ(localNames(), QStringList{Q("UP.DAT")});
+    EXPECT_TRUE(local()->text(0).endsWith(Q("\v1000")));
+    EXPECT_EQ(local()->selectedLine(), 0);
+    EXPECT_EQ(history().mid(history().size() - 2), (QStringList{Q("SUpLoad A:\\UP.DAT"), Q("R<ACK>")}));
+}
+
+TEST_F(TransferWindow, StoppedUploadDeletesTheLocalFile) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("BIG.DAT", std::string_view(Pattern(6000))); };
+    writeLocal("BIG.DAT", "older");
+    writeLocal("z.txt", "z");
+    start();
+    testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("OK"));
+    script.run(Q("Uploading..."), StopAfterFirstBlock());
+    upload("A:\\BIG.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_FALSE(fs::exists(dir / "BIG.DAT"));
+    EXPECT_EQ(localNames(), QStringList{Q("z.txt")});
+    EXPECT_EQ(local()->selectedLine(), 0);
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+TEST_F(TransferWindow, UnsafeTerminalNamesAreRefusedAsFileCreate) {
+    prepare = [](tarvex::sim::Terminal& t) {
+        t.putFile("..\\evil", std::string_view("evil"));
+        t.putFile("a/b", std::string_view("evil"));
+        t.putFile("..", std::string_view("evil"));
+    };
+    start();
+    for (const char* lineText : {"A:\\..\\evil\v", "A:\\a/b\v", "A:\\..\v"}) {
+        const int before = window->history()->count();
+        testsupport::ModalScript script;
+        script.run(Q("Error"), [](QWidget* w) {
+            EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File create"));
+            testsupport::findButton(w, Q("OK"))->click();
+        });
+        upload(lineText);
+        EXPECT_TRUE(script.finish()) << lineText;
+        EXPECT_EQ(window->history()->count(), before) << lineText;  // nothing recorded
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "evil"));
+    EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+TEST_F(TransferWindow, UploadWithoutSizeShowsBytesAndAHalfBar) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("N.DAT", std::string_view(Pattern(300))); };
+    start();
+    ASSERT_EQ(ops::OpenTerminalFileForReading(&ctx, 'A', "N.DAT"), TARVEX_ACK);
+    std::FILE* out = std::fopen((dir / "N.DAT").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    host::TransferJob job;
+    job.terminalText = "A:\\N.DAT";
+    job.localPath = (dir / "N.DAT").string();
+    job.letter = 'A';
+    job.localFile = out;
+    job.total = -1;  // the size answer held no number
+    host::ProgressDialog progress(window.get(), &ctx, job, host::ProgressDialog::Mode::Upload);
+    testsupport::ModalScript script;
+    script.run(Q("Uploading..."), LetItRun);
+    EXPECT_EQ(progress.exec(), 1);
+    std::fclose(out);
+    EXPECT_EQ(job.done, 300);
+    const ui::ProgressLook look = progress.bar()->look();
+    EXPECT_EQ(look.text, Q("300 Bytes"));
+    EXPECT_EQ(look.filled, progress.bar()->width() / 2);
+    EXPECT_EQ(readLocal("N.DAT"), Pattern(300));
+}
+
+TEST(ProgressLook, PercentRoundsAndTheBarFollows) {
+    struct Case { int32_t done, total; int width; const char* text; int filled; } cases[] = {
+        {0, 240, 200, "0%", 0},      {120, 240, 200, "50%", 100}, {240, 240, 200, "100%", 200},
+        {1, 200, 201, "1%", 1},      {1, 3, 100, "33%", 33},      {2, 3, 100, "67%", 67},
+        {5, 0, 100, "5 Bytes", 50},  {0, -1, 81, "0 Bytes", 40},
+    };
+    for (const auto& c : cases) {
+        const ui::ProgressLook look = ui::ProgressLookFor(c.done, c.total, c.width, Q("Bytes"));
+        EXPECT_EQ(look.text, Q(c.text)) << c.done << "/" << c.total;
+        EXPECT_EQ(look.filled, c.filled) << c.done << "/" << c.total;
+    }
+}
+
+TEST(BlockPacer, WaitsTheGapFromTheLastBlockAndFollowsAWrappedCounter) {
+    ui::BlockPacer pacer(50);
+    pacer.mark(1000);
+    EXPECT_FALSE(pacer.due(1049));
+    EXPECT_TRUE(pacer.due(1050));
+    // Near the top of the 32-bit counter, then past its wrap.
+    pacer.mark(0xFFFFFFF0u);
+    EXPECT_FALSE(pacer.due(0xFFFFFFFFu));
+    EXPECT_FALSE(pacer.due(5));  // wrapped: the mark moves to 5
+    EXPECT_EQ(pacer.markTime(), 5u);
+    EXPECT_FALSE(pacer.due(54));
+    EXPECT_TRUE(pacer.due(55));
+}

@@ -1,0 +1,54 @@
+#include "ui/refresh_dialog.h"
+
+#include <QLabel>
+#include <QThread>
+
+namespace ui {
+
+namespace {
+// Lets the line settle before the first question.
+constexpr unsigned long kStartWaitMs = 500;
+}  // namespace
+
+RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work)
+    : Dialog(parent), work_(work) {
+    setWindowTitle(QStringLiteral("Refresh..."));
+    // A caption without a close box: the refresh ends by itself.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSizeDlu(100, 34);
+    addLabel(0, QStringLiteral("Searching..."), 8, 6, 84, 9);
+    item_ = addLabel(IdItem, QStringLiteral("?"), 8, 18, 84, 9);
+    move(topLeft);
+    work_.open(*this);
+}
+
+void RefreshDialog::showItem(const QString& text) {
+    item_->setText(text);
+    item_->repaint();
+}
+
+QString RefreshDialog::item() const { return item_->text(); }
+
+void RefreshDialog::firstPaint() { postCommand(CmdStart); }
+
+void RefreshDialog::command(int id) {
+    switch (id) {
+        case CmdStart:
+            QThread::msleep(kStartWaitMs);
+            work_.start(*this);
+            postCommand(CmdStep);
+            break;
+        case CmdStep:
+            if (work_.step(*this)) {
+                postCommand(CmdStep);
+            } else {
+                work_.finish(*this);
+                endDialog(IdOk);
+            }
+            break;
+        default:
+            break;  // Enter, Escape and everything else: the refresh runs to its end
+    }
+}
+
+}  // namespace ui

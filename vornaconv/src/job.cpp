@@ -1,0 +1,306 @@
+#include "job.h"
+
+#include "file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorna {
+
+namespace {
+
+// A conversion reads many records per system call and hands the text over in large pieces; a
+// 100 MB file then costs a few hundred calls instead of one per record and value.
+constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kWriteChunk = 128 * 1024;
+// Enough for one record's text however the format is laid out (16 x 40 values, 14 trailing
+// bytes, 17 delimiters of 7 bytes: 773 bytes), plus the overshoot of the last fixed-size copy.
+constexpr std::size_t kRecordTextRoom = 1024;
+// formatRecord reads up to this many bytes past a record's last byte.
+constexpr std::size_t kOverRead = 64;
+// The longest copy of copySlot, and how far it can run past the bytes that count.
+constexpr std::size_t kLongestCopy = 48;
+static_assert(kMaxFields * kMaxFieldSize + 14 + (kMaxFields + 1) * kMaxDelimiter + kLongestCopy
+                  <= kRecordTextRoom,
+              "a record's text and the overshoot of its last copy fit the room reserved for it");
+static_assert(kLongestCopy - 1 <= kOverRead, "the over-read of a value stays in the padding");
+
+// Values and delimiters are short, and a copy of a fixed size is a few moves where a copy of a
+// variable size is a library call: copy a fixed block that holds the whole slot and advance by
+// the used length only. The caller gives room for the overshoot on both sides.
+inline void copySlot(std::uint8_t* out, const std::uint8_t* in, int slot)
+{
+    if (slot <= 8)
+        std::memcpy(out, in, 8);
+    else if (slot <= 16)
+        std::memcpy(out, in, 16);
+    else if (slot <= 32)
+        std::memcpy(out, in, 32);
+    else
+        std::memcpy(out, in, 48);
+}
+
+// A used length byte beyond its field's size is damage: the value is taken as the whole field.
+inline int usedLength(const std::uint8_t* record, const Layout& l, int field)
+{
+    const int used = record[l.offset[field]];
+    return used > l.size[field] ? l.size[field] : used;
+}
+
+void closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+VornaJob* VornaJob::open(const char* path, OpenFailure* why)
+{
+    OpenFailure f;
+    VornaJob* job = nullptr;
+    auto fail = [&](OpenFailure::Kind kind) -> VornaJob* {
+        f.kind = kind;
+        if (why)
+            *why = f;
+        delete job;
+        return nullptr;
+    };
+
+    job = new (std::nothrow) VornaJob;
+    if (!job)
+        return fail(OpenFailure::NoMemory);
+
+    // Non-blocking so that a FIFO given by mistake is refused instead of waiting for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        f.sysError = errno;
+        return fail(OpenFailure::CannotOpen);
+    }
+    job->fd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        f.sysError = errno;
+        return fail(OpenFailure::ReadError);
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail(OpenFailure::NotRegular);
+    job->device_ = st.st_dev;
+    job->inode_ = st.st_ino;
+    f.fileLength = st.st_size;
+
+    int error = 0;
+    const std::size_t got = readAt(fd, job->block_, kBlockSize, 0, &error);
+    if (got < static_cast<std::size_t>(kBlockSize)) {
+        f.sysError = error;
+        return fail(error != 0 ? OpenFailure::ReadError : OpenFailure::TooShort);
+    }
+    const int length = checkFormat(job->block_, &f.fault);
+    if (length == 0)
+        return fail(OpenFailure::BadFormat);
+    job->layout_ = layoutOf(job->block_);
+
+    // Beyond 2^31 - 1 records the count cannot be told to callers; the rest is left unread.
+    const long long records = st.st_size > kBlockSize ? (st.st_size - kBlockSize) / length : 0;
+    job->recordCount_ = static_cast<std::int32_t>(std::min<long long>(records, INT32_MAX));
+    if (why)
+        *why = f;
+    return job;
+}
+
+VornaJob::~VornaJob()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+char* VornaJob::delimiter(bool record, char* text8) const
+{
+    const std::uint8_t* bytes = block_ + (record ? kRecordDelimiterBytes : kFieldDelimiterBytes);
+    const int length = block_[record ? kRecordDelimiterLength : kFieldDelimiterLength];
+    int i = 0;
+    for (; i < length && bytes[i] != 0; ++i)
+        text8[i] = static_cast<char>(bytes[i]);
+    text8[i] = 0;
+    return text8;
+}
+
+bool VornaJob::loadRecord(std::int32_t record)
+{
+    const auto r = static_cast<std::size_t>(layout_.recordLength);
+    held_ = record;
+    int error = 0;
+    if (readAt(fd_, record_, r, kBlockSize + static_cast<long long>(record) * layout_.recordLength,
+               &error) != r) {
+        held_ = -1;
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+std::uint16_t VornaJob::fieldRead(std::int32_t record, std::uint16_t field, std::uint8_t* length,
+                                  char* text)
+{
+    if (record < 0 || record >= recordCount_) {
+        held_ = -1;
+        return 3;
+    }
+    if (field >= fieldCount()) {
+        held_ = -1;
+        return 4;
+    }
+    if (record != held_ && !loadRecord(record))
+        return 2;
+
+    const Layout& l = layout_;
+    const std::uint8_t* value;
+    int used;
+    if (field < l.fields) {
+        used = usedLength(record_, l, field);
+        value = record_ + l.offset[field] + 1;
+    } else {
+        used = l.trailingWidth;
+        value = record_ + l.offset[l.fields];
+    }
+    *length = static_cast<std::uint8_t>(used);
+    std::memcpy(text, value, static_cast<std::size_t>(used));
+    text[used] = 0;
+    return 0;
+}
+
+std::uint8_t* VornaJob::formatRecord(const std::uint8_t* __restrict record,
+                                     std::uint8_t* __restrict out) const
+{
+    // Everything the loop needs is taken into locals first: the text buffer could otherwise be
+    // taken to overlap the layout and the record, and each store would force them to be re-read.
+    const Layout& l = layout_;
+    const int fields = l.fields;
+    const int fdl = l.fieldDelimiterLength;
+    std::uint64_t fieldDelimiter;
+    std::uint64_t recordDelimiter;
+    std::memcpy(&fieldDelimiter, block_ + kFieldDelimiterBytes, 8);
+    std::memcpy(&recordDelimiter, block_ + kRecordDelimiterBytes, 8);
+    int used[kMaxFields];
+    for (int f = 0; f < fields; ++f)
+        used[f] = usedLength(record, l, f);
+
+    for (int f = 0; f < fields; ++f) {
+        copySlot(out, record + l.offset[f] + 1, l.size[f]);
+        out += used[f];
+        if (f + 1 < fields) {
+            std::memcpy(out, &fieldDelimiter, 8);
+            out += fdl;
+        }
+    }
+    if (l.trailing) {
+        std::memcpy(out, &fieldDelimiter, 8);
+        out += fdl;
+        std::memcpy(out, record + l.offset[fields], 16);
+        out += l.trailingWidth;
+    }
+    std::memcpy(out, &recordDelimiter, 8);
+    return out + l.recordDelimiterLength;
+}
+
+ConvertOutcome VornaJob::convert(const char* textPath)
+{
+    ConvertOutcome out;
+    held_ = -1;
+
+    // Created without truncating first: a text path that names the data file itself must not
+    // empty it before we can tell.
+    const int text = ::open(textPath, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (text < 0) {
+        out.code = 1;
+        out.sysError = errno;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(text, &st) != 0) {
+        out.code = 1;
+        out.sysError = errno;
+        closeKeepingErrno(text);
+        return out;
+    }
+    if (st.st_dev == device_ && st.st_ino == inode_) {
+        ::close(text);
+        out.code = 1;
+        out.sameFile = true;
+        out.sysError = errno = EINVAL;
+        return out;
+    }
+    if (S_ISREG(st.st_mode) && ::ftruncate(text, 0) != 0) {
+        out.code = 1;
+        out.sysError = errno;
+        closeKeepingErrno(text);
+        return out;
+    }
+    out.created = true;
+
+    const auto r = static_cast<std::size_t>(layout_.recordLength);
+    const std::size_t readRoom = std::max(r, kReadChunk / r * r);
+    std::unique_ptr<std::uint8_t[]> storage(
+        new (std::nothrow) std::uint8_t[readRoom + kOverRead + kWriteChunk]());
+    // Short of memory the conversion still runs, one record at a time.
+    std::uint8_t fallbackOut[kRecordTextRoom];
+    std::uint8_t* in = storage ? storage.get() : record_;
+    const std::size_t inRoom = storage ? readRoom : r;
+    OutputBuffer output(text, storage ? storage.get() + readRoom + kOverRead : fallbackOut,
+                        storage ? kWriteChunk : sizeof fallbackOut);
+
+    auto writeFailed = [&]() {
+        out.code = 1;
+        out.sysError = errno;
+        closeKeepingErrno(text);
+        return out;
+    };
+
+    const std::int32_t n = recordCount_;
+    std::int32_t next = 0;
+    while (next < n) {
+        const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(n - next), inRoom / r);
+        int error = 0;
+        const std::size_t got =
+            readAt(fd_, in, want * r, kBlockSize + static_cast<long long>(next) * r, &error);
+        const std::size_t whole = got / r;
+        for (std::size_t i = 0; i < whole; ++i) {
+            if (!output.reserve(kRecordTextRoom))
+                return writeFailed();
+            std::uint8_t* end = formatRecord(in + i * r, output.end());
+            output.advance(static_cast<std::size_t>(end - output.end()));
+        }
+        next += static_cast<std::int32_t>(whole);
+        out.written = next;
+        if (whole < want) {
+            // The records before the one that failed stay in the text, as they would had every
+            // value gone out on its own.
+            if (!output.flush())
+                return writeFailed();
+            ::close(text);
+            out.code = 2;
+            out.sysError = error;
+            out.record = next;
+            errno = error;
+            return out;
+        }
+    }
+    if (!output.flush())
+        return writeFailed();
+    if (::close(text) != 0) {
+        out.code = 1;
+        out.sysError = errno;
+        return out;
+    }
+    return out;
+}
+
+} // namespace vorna
