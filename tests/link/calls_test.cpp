@@ -447,5 +447,7 @@ TEST_F(SimLineTest, RecordsComeInBatchesAndLeaveOnlyWhenAcknowledged) {
     EXPECT_EQ(text, "r7\r\n");
     Tarvex_ACK(&ctx, 'B');
     Tarvex_Disconnect(&ctx);
+    // The last word went out as the line closed; give the simulator its moment to read it.
+    for (int i = 0; i < 200 && queued() != 23u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queued(), 23u) << "closing the line tells the terminal what the caller has";
 }
