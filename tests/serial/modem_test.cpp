@@ -62,7 +62,7 @@ TEST_F(ModemLine, InitDialTalkAndHangUp) {
     EXPECT_STREQ(reply, "CONNECT 57600");
     EXPECT_TRUE(shown.has("ATDT555-1234")) << shown.all();
     EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
-    EXPECT_EQ(ctx.ackPause, 1);
+    EXPECT_EQ(int(ctx.ackPause), 1);
 
     shown.lines.clear();
     ASSERT_NE(api().ModemHangUp(&ctx, 60000, &shown.display, reply, sizeof reply, "~~~+++~~~ATH0"), 0) << shown.all();
