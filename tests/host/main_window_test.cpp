@@ -24,7 +24,10 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        Tarvex_Done(&link);
+    }
 
     core::ConfigBlock config{};
     TarvexContext link{};

@@ -37,6 +37,7 @@ TEST(Screenshot, MainWindow) {
     w.RecordInfo("Set date and time... of B");
     const QImage busy = render(w, "main-window-history.png");
     EXPECT_NE(start, busy);  // the History and the enabled buttons show
+    Tarvex_Done(&link);
 }
 
 }  // namespace
