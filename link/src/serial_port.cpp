@@ -98,7 +98,15 @@ bool SerialPort::apply(const LineSettings& s) {
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     // Let what is still going out leave at the old rate before the rate changes.
-    if (::tcsetattr(fd_, TCSADRAIN, &t) != 0) return fail("cannot set the port's settings", errno);
+    if (::tcsetattr(fd_, TCSADRAIN, &t) != 0) {
+        const int err = errno;
+        // A device without parity (a pseudo-terminal) takes the rest and drops PARENB, and the C
+        // library reports that as EINVAL. The rest in place is what such a device can do.
+        struct termios now {};
+        if (err != EINVAL || ::tcgetattr(fd_, &now) != 0 || ::cfgetospeed(&now) != speed ||
+            (now.c_cflag & (CSIZE | CSTOPB)) != (t.c_cflag & (CSIZE | CSTOPB)) || (now.c_cflag & PARENB))
+            return fail("cannot set the port's settings", err);
+    }
     settings_ = s;
     return true;
 }

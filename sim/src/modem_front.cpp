@@ -104,7 +104,7 @@ std::optional<ModemFront::Clock::time_point> ModemFront::nextEvent() const {
     auto take = [&](Clock::time_point c) { if (!t || c < *t) t = c; };
     if (state_ == State::Dialing) take(dialDue_);
     if (ringing_) take(nextRing_);
-    if (state_ == State::Online && pluses_ == 3) take(lastPlus_ + guardTime());
+    if (state_ == State::Online && pluses_ > 0) take(lastPlus_ + guardTime());
     return t;
 }
 
@@ -135,6 +135,10 @@ void ModemFront::poll(Clock::time_point now, Bytes& toPc, Bytes& toLine) {
             nextRing_ += options_.ringInterval;
         }
     }
+    if (state_ == State::Online && pluses_ > 0 && pluses_ < 3 && now >= lastPlus_ + guardTime()) {
+        for (int k = 0; k < pluses_; ++k) toLine.push_back(regs_[2]);  // too slow for an escape
+        pluses_ = 0;
+    }
     if (state_ == State::Online && pluses_ == 3 && now >= lastPlus_ + guardTime()) {
         // Three escape characters with the guard time before and after: back to commands,
         // the call stays up.
@@ -143,7 +147,6 @@ void ModemFront::poll(Clock::time_point now, Bytes& toPc, Bytes& toLine) {
         say("modem: escape");
         result(Result::Ok, toPc);
     }
-    (void)toLine;
 }
 
 void ModemFront::fromPc(const uint8_t* data, size_t size, Clock::time_point now, Bytes& toPc, Bytes& toLine) {
@@ -158,7 +161,12 @@ void ModemFront::fromPc(const uint8_t* data, size_t size, Clock::time_point now,
                 // Not an escape after all: the held characters were data.
                 for (int k = 0; k < pluses_; ++k) toLine.push_back(regs_[2]);
                 pluses_ = 0;
-                toLine.push_back(c);
+                if (c == regs_[2] && now - lastByte_ >= guardTime()) {
+                    pluses_ = 1;  // silence enough before it: perhaps the start of an escape
+                    lastPlus_ = now;
+                } else {
+                    toLine.push_back(c);
+                }
             }
             lastByte_ = now;
             continue;
@@ -178,8 +186,17 @@ void ModemFront::fromPc(const uint8_t* data, size_t size, Clock::time_point now,
             execute(line, now, toPc);
         } else if (c == regs_[5] || c == 0x7F) {
             if (!command_.empty()) command_.pop_back();
-        } else if (c >= 0x20 && command_.size() < 80) {
-            command_ += char(c);
+        } else if (c >= 0x20) {
+            // A command line starts at "AT"; whatever came before it is noise.
+            const char u = char(std::toupper(c));
+            if (command_.empty()) {
+                if (u == 'A') command_ = char(c);
+            } else if (command_.size() == 1) {
+                if (u == 'T') command_ += char(c);
+                else if (u != 'A') command_.clear();
+            } else if (command_.size() < 80) {
+                command_ += char(c);
+            }
         }
     }
 }

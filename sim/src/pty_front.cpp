@@ -114,10 +114,25 @@ bool PtyFront::start(std::string* error) {
     }
     ::close(slave);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return failed("pipe");
+    // Where the scenario gave a terminal its rate, it listens there; the options have the
+    // last word.
+    for (char a : line_.addresses()) {
+        line_.inspect(a, [&](const Terminal& term) {
+            if (term.baud <= 0) return;
+            LineRate r = options_.rate;
+            r.baud = term.baud;
+            if (term.stopBits > 0) r.stopBits = term.stopBits;
+            std::lock_guard lock(ratesMutex_);
+            rates_[a] = r;
+        });
+    }
     {
         std::lock_guard lock(ratesMutex_);
         for (const auto& [a, r] : options_.terminalRates) rates_[a] = r;
     }
+    const Faults f = line_.faults();
+    options_.modemOptions.busyNumbers.insert(f.busyNumbers.begin(), f.busyNumbers.end());
+    options_.modemOptions.unansweredNumbers.insert(f.unansweredNumbers.begin(), f.unansweredNumbers.end());
     stopping_ = false;
     thread_ = std::thread([this] { serve(); });
     return true;
@@ -214,7 +229,8 @@ void PtyFront::serve() {
         }
         s->decoder.feedAll(data, size, [&](const link::Frame& f) {
             const LineRate mine = terminalRate(char(f.address));
-            if (!(mine == s->pcRate)) {
+            // A pseudo-terminal keeps no parity: rate and stop bits decide.
+            if (mine.baud != s->pcRate.baud || mine.stopBits != s->pcRate.stopBits) {
                 ++notHeard_;
                 say(std::string("serial: ") + char(f.address) + " listens at " + mine.text() +
                     ", the PC sends at " + s->pcRate.text() + ": not heard");
@@ -315,6 +331,7 @@ void PtyFront::serve() {
                 s->endpoint = std::make_unique<Endpoint>(line_);
             }
             if (!s->modem->callUp()) s->endpoint.reset();
+            if (!lineBytes.empty()) toLine(lineBytes.data(), lineBytes.size(), t);
         }
         if (s->endpoint) {
             out.clear();

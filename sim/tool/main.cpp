@@ -1,4 +1,5 @@
 // tarvex-sim: serves a simulated line of terminals on 127.0.0.1.
+#include "pty_cli.h"
 #include "tarvex/sim/sim.h"
 
 #include <csignal>
@@ -23,6 +24,7 @@ void usage(FILE* to) {
                  "                  [--garbage SHARE] [--cut-after FRAMES] [--silent LETTER]\n"
                  "Serves one line of simulated terminals on 127.0.0.1 (port 3001 by default).\n"
                  "SHARE is a fraction or a percentage: 0.05 or 5%%. See docs/simulator.md.\n");
+    std::fputs(ptyUsage(), to);
 }
 
 bool share(const char* s, double& v) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     bool demo = false, verbose = false;
     std::string scenario;
     std::string silent;
+    PtyCli pty;
     Faults faults;
     bool faultsGiven = false;
 
@@ -62,7 +65,10 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         long long v = 0;
-        if (a == "--help" || a == "-h") {
+        std::string ptyError;
+        if (const int taken = takePtyOption(argc, argv, i, pty, ptyError)) {
+            if (taken < 0) return std::fprintf(stderr, "tarvex-sim: %s\n", ptyError.c_str()), 2;
+        } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
         } else if (a == "--port") {
@@ -148,6 +154,43 @@ int main(int argc, char** argv) {
             std::fprintf(stdout, "%s\n", s.c_str());
             std::fflush(stdout);
         });
+    }
+
+    if (pty.serial) {
+        for (const auto& [a, r] : pty.options.terminalRates) {
+            if (!line.terminal(a)) {
+                std::fprintf(stderr, "tarvex-sim: --baud %c=...: no terminal at that address\n", a);
+                return 2;
+            }
+        }
+        if (verbose) {
+            pty.options.log = [](const std::string& s) {
+                std::fprintf(stdout, "%s\n", s.c_str());
+                std::fflush(stdout);
+            };
+        }
+        PtyFront front(line, pty.options);
+        std::string err;
+        if (!front.start(&err)) {
+            std::fprintf(stderr, "tarvex-sim: %s\n", err.c_str());
+            return 1;
+        }
+        std::printf("serial: %s\n", front.slavePath().c_str());
+        std::string list;
+        for (char c : line.addresses()) {
+            line.inspect(c, [&](const Terminal& t) {
+                list += std::string(list.empty() ? "" : ", ") + c + "=" + t.version;
+                if (!pty.options.modem) list += " at " + front.terminalRate(c).text();
+            });
+        }
+        std::printf("tarvex-sim: serving %s on %s%s\n", list.c_str(), front.slavePath().c_str(),
+                    pty.options.modem ? " behind a Hayes modem" : "");
+        std::fflush(stdout);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        while (!gStop) ::usleep(100000);
+        front.stop();
+        return 0;
     }
 
     Server server(line);

@@ -1,0 +1,29 @@
+#include "port_map.h"
+
+#include <gtest/gtest.h>
+
+using tarvex::link::devicePathFromPortsText;
+
+TEST(PortsFile, MapsComNumbersToDevices) {
+    struct Case { const char* text; int port; const char* device; };
+    const Case cases[] = {
+        {"", 1, "/dev/ttyS0"},
+        {"", 3, "/dev/ttyS2"},
+        {"[Ports]\nCOM3=/dev/ttyUSB0\n", 3, "/dev/ttyUSB0"},
+        {"[Ports]\nCOM3=/dev/ttyUSB0\n", 4, "/dev/ttyS3"},
+        {"[ports]\r\n  com3 = /dev/serial/by-id/usb-X_Y-if00 \r\n", 3, "/dev/serial/by-id/usb-X_Y-if00"},
+        {"[Ports]\nCOM3=\"/dev/ttyACM0\"\n", 3, "/dev/ttyACM0"},
+        {"[Other]\nCOM3=/dev/ttyUSB0\n", 3, "/dev/ttyS2"},             // another section
+        {"[Ports]\n; COM3=/dev/ttyUSB0\n", 3, "/dev/ttyS2"},           // a comment
+        {"[Ports]\nCOM30=/dev/ttyUSB0\n", 3, "/dev/ttyS2"},            // another port
+        {"[Ports]\nCOM3=/dev/a\nCOM3=/dev/b\n", 3, "/dev/a"},          // the first line counts
+        {"[Ports]\nCOM3=ttyUSB0\n", 3, ""},                            // relative: refused
+        {"[Ports]\nCOM3=\n", 3, ""},
+        {"", 0, ""},
+        {"", 129, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " COM" + std::to_string(c.port));
+        EXPECT_EQ(devicePathFromPortsText(c.text, c.port), c.device);
+    }
+}
