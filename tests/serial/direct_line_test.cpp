@@ -107,6 +107,18 @@ TEST_F(DirectLine, ASecondOpenOfTheSamePortIsRefusedUntilTheFirstCloses) {
     api().Done(&other);
 }
 
+TEST_F(DirectLine, TheLineEndsWhenThePortGoesAway) {
+    start();
+    ASSERT_TRUE(open('7'));
+    ASSERT_FALSE(versionOf(api(), &ctx, 'A').empty());
+    front->stop();  // the device vanishes, as an unplugged adapter does
+    int st = 0;
+    versionOf(api(), &ctx, 'A', &st);
+    EXPECT_EQ(st, TARVEX_TIMEOUT);
+    EXPECT_EQ(int(ctx.lineOpen), 0);
+    EXPECT_EQ(api().Connect(&ctx), 0);
+}
+
 TEST_F(DirectLine, ThePortsFileBesideTheLibraryNamesTheDevice) {
     start();
     struct Case { const char* ini; int port; bool setup; bool connect; };
