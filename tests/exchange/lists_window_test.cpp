@@ -41,6 +41,15 @@ TEST_F(ExchangeWindow, LocalRefreshListsFilesOnlyInOrder) {
     EXPECT_EQ(localNames(), (QStringList{Q("A.DAT"), Q("b.txt")}));
     EXPECT_TRUE(local()->text(0).endsWith(Q("\v5")));
     EXPECT_EQ(local()->selectedLine(), 0);
+
+    // A directory that went away lists nothing, without a message.
+    fs::remove_all(dir);
+    testsupport::ModalScript script;
+    script.run(Q("Refresh..."), [](QWidget*) {});
+    refreshLocal();
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(local()->count(), 0);
+    fs::create_directories(dir);
 }
 
 TEST_F(ExchangeWindow, TerminalDeleteIgnoresHeadersAndSelectsFirstWithoutSelection) {
