@@ -277,3 +277,19 @@ TEST_F(ExchangeWindow, ConnectResetLeavesTheWideViewOff) {
     EXPECT_EQ(window->toggle(host::kIdToggleLocal)->text(), Q("M"));
     EXPECT_FALSE(window->control(host::kIdUpload)->isHidden());
 }
+
+TEST(ModelOfAddress, ModelWordOfTheHeaderWithoutRegardToCase) {
+    ui::LineList list;
+    list.setSorted(true);
+    for (const char* l : {"A:\\\rkV410 V1.20", "B:\\\rKV450", "C:\\\rKV480 x", "D:\\\rX", "E:\\\r",
+                          "F:\\\rKV4100 V1", "G:\\\rHN700 V3.02", "H:\\FILE\v1"})
+        list.addLine(Q(l));
+    struct Case { char letter; host::TerminalModel model; } cases[] = {
+        {'A', host::TerminalModel::KV410},   {'B', host::TerminalModel::KV450},
+        {'C', host::TerminalModel::KV480},   {'D', host::TerminalModel::Unknown},
+        {'E', host::TerminalModel::Unknown}, {'F', host::TerminalModel::Unknown},
+        {'G', host::TerminalModel::Unknown}, {'H', host::TerminalModel::NotListed},
+        {'Z', host::TerminalModel::NotListed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::ModelOfAddress(&list, c.letter), c.model) << c.letter;
+}
