@@ -1,7 +1,8 @@
 // Two measurements, each against a bare loopback socket doing the same amount of work, taken
 // side by side in rounds so that the machine's noise falls on both:
 //   1. Tarvex_GetVersion round trip  vs  a bare request/answer of the same sizes;
-//   2. Tarvex_UpLoadEx of 1 MB        vs  a bare copy of 1 MB over a socket.
+//   2. Tarvex_UpLoadEx of 1 MB        vs  a bare copy of 1 MB over a socket;
+// and, as a plain figure, how fast records are polled.
 #include "tarvex.h"
 #include "tarvex/sim/sim.h"
 
@@ -170,7 +171,33 @@ int main() {
     std::printf("UpLoadEx of 1 MB         library %8.1f ms   bare socket %8.1f ms   ratio %5.1fx  (%.1f MB/s through the library)\n",
                 lib2 * 1e3, bare2 * 1e3, lib2 / bare2, 1.0 / lib2);
 
+    // ---- 3. polling (no bare counterpart: a figure for the operator)
+    const int records = 20000;
+    line.edit('B', [&](tarvex::sim::Terminal& t) {
+        t.records.clear();
+        for (int i = 0; i < records; ++i) {
+            char rec[40];
+            const int n = std::snprintf(rec, sizeof rec, "B%05d,20240105,083000,IN\r\n", i);
+            t.queueRecord(std::string_view(rec, size_t(n)));
+        }
+    });
+    size_t bytes = 0;
+    int polled = 0;
+    const auto t0 = Clock::now();
+    for (;;) {
+        uint8_t rec[255];
+        uint8_t len = 255;
+        const int r = Tarvex_POLL(&ctx, 'B', rec, &len);
+        Tarvex_ACK(&ctx, 'B');
+        if (r != TARVEX_OK) break;
+        bytes += len;
+        ++polled;
+    }
+    const double s3 = seconds(Clock::now() - t0);
+    std::printf("POLL + ACK of %d records  %8.0f records/s  %6.2f MB/s of record bytes  (%d records arrived)\n",
+                records, polled / s3, bytes / s3 / 1e6, polled);
+
     Tarvex_Done(&ctx);
     server.stop();
-    return 0;
+    return polled == records ? 0 : 1;
 }

@@ -256,7 +256,7 @@ TEST_F(SimLineTest, PollingHandsOutEachRecordUntilItsAck) {
 }
 
 TEST_F(SimLineTest, HandheldTakesItsApplicationInformationThenInstalls) {
-    line.add('D', Model::HN700).applicationTakeMs = 300;
+    line.add('D', Model::HN700).applicationTakeMs = 1000;
     start("1", false);
     const std::string infoText = "12000, 3000";
     ASSERT_EQ(Tarvex_ESC_L(&ctx, 'D', "MAIN.___", 8), TARVEX_ACK);
@@ -265,9 +265,16 @@ TEST_F(SimLineTest, HandheldTakesItsApplicationInformationThenInstalls) {
     uint8_t n = uint8_t(infoText.size());
     ASSERT_EQ(Tarvex_ESC_Y(&ctx, 'D', block, &n), TARVEX_ACK);
     ASSERT_EQ(Tarvex_ESC_Z(&ctx, 'D'), TARVEX_ACK);
+    const auto closed = std::chrono::steady_clock::now();
     EXPECT_EQ(info('D', "MAIN.___"), TARVEX_USE) << "being taken";
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    EXPECT_EQ(info('D', "MAIN.___"), TARVEX_YES);
+    // Asked every 100 ms, as a caller would, until the terminal has taken it.
+    int r = TARVEX_USE;
+    while (r == TARVEX_USE && std::chrono::steady_clock::now() - closed < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        r = info('D', "MAIN.___");
+    }
+    EXPECT_EQ(r, TARVEX_YES);
+    EXPECT_GE(std::chrono::steady_clock::now() - closed, std::chrono::milliseconds(1000));
 
     const Bytes image = makeApplicationImage(12000, 3000, "STOCK");
     ASSERT_EQ(Tarvex_ESC_L(&ctx, 'D', "MAIN.EXE", 8), TARVEX_ACK);
@@ -447,5 +454,19 @@ TEST_F(SimLineTest, RecordsComeInBatchesAndLeaveOnlyWhenAcknowledged) {
     EXPECT_EQ(text, "r7\r\n");
     Tarvex_ACK(&ctx, 'B');
     Tarvex_Disconnect(&ctx);
+    // The last word went out as the line closed; give the simulator its moment to read it.
+    for (int i = 0; i < 200 && queued() != 23u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queued(), 23u) << "closing the line tells the terminal what the caller has";
+}
+
+TEST(LinkConnect, AnUnreachableAddressFailsWithinTheTimeout) {
+    TarvexContext ctx{};
+    ASSERT_NE(Tarvex_Init(&ctx), 0);
+    // A documentation address (TEST-NET-1): nothing answers there.
+    ASSERT_NE(Tarvex_TcpIp(&ctx, "192.0.2.1", "3001", "1"), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tarvex_Connect(&ctx), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(ctx.lineOpen, 0);
+    Tarvex_Done(&ctx);
 }
