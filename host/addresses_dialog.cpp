@@ -2,6 +2,7 @@
 
 #include "core/address.h"
 #include "ui/line_list.h"
+#include "ui/list_routines.h"
 #include "ui/window_routines.h"
 
 #include <QItemSelectionModel>
@@ -17,6 +18,7 @@ AddressesDialog::AddressesDialog(core::Int32LE (&flags)[32], QWidget* parent)
     ui::LineList* list = addList(kIdList, 12, 16, 54, 122);
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     list->setAccessibleName(QStringLiteral("Addresses"));
+    ui::FitListItemHeight(list);
     addButton(ui::IdOk, QStringLiteral("OK"), 78, 8, 46, 14)->setDefault(true);
     addButton(ui::IdCancel, QStringLiteral("Cancel"), 78, 26, 46, 14);
     addButton(kIdAll, QStringLiteral("All"), 78, 50, 46, 14);

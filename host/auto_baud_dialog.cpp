@@ -41,7 +41,7 @@ void AutoBaudDialog::tick() {
     inTick_ = true;
     const core::LocationRecord* loc = window_.state.current;
     if (!loc || !ops::IsTrialCode(trial_)) {
-        endDialog(ui::IdCancel);
+        finish(ui::IdCancel);
         return;
     }
     TarvexContext* link = &window_.state.link;
@@ -57,7 +57,7 @@ void AutoBaudDialog::tick() {
             controlAs<QLabel>(kIdTarget)->setText(BaudText(loc->comm.baud));
             repaint();
             QThread::msleep(kShowResultMs);
-            endDialog(ui::IdOk);
+            finish(ui::IdOk);
             return;
         }
     }
@@ -66,17 +66,28 @@ void AutoBaudDialog::tick() {
 }
 
 void AutoBaudDialog::command(int id) {
-    if (id == kIdSkip) endDialog(ui::IdCancel);
+    if (id == kIdSkip) finish(ui::IdCancel);
     // Enter and Escape do nothing here.
 }
 
+void AutoBaudDialog::finish(int result) {
+    restoreLine();
+    endDialog(result);
+}
+
 void AutoBaudDialog::done(int result) {
-    // Whatever the way out, the PC side goes back to the location's own settings.
+    restoreLine();
+    ui::Dialog::done(result);
+}
+
+void AutoBaudDialog::restoreLine() {
+    // Whatever the way out, the PC side goes back to the location's own settings, once.
+    timer_.stop();
+    if (restored_) return;
+    restored_ = true;
     if (const core::LocationRecord* loc = window_.state.current)
         Tarvex_SetupEx(&window_.state.link, loc->comm.port, loc->comm.baud, loc->comm.stopBits,
                        loc->comm.parity);
-    timer_.stop();
-    ui::Dialog::done(result);
 }
 
 int RunAutoBaudDialog(MainWindow& window, char letter) {

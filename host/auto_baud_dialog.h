@@ -35,10 +35,14 @@ public:
     char trialCode() const { return trial_; }
 
 private:
+    void finish(int result);
+    void restoreLine();
+
     MainWindow& window_;
     char letter_;
     char trial_;
     bool inTick_ = false;
+    bool restored_ = false;
     QTimer timer_;
 };
 

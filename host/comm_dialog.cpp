@@ -21,7 +21,7 @@ CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(par
 
     addGroup(QStringLiteral("Baud"), 6, 4, 90, 28);
     baud_ = new QComboBox(this);
-    addControl(baud_, kIdBaud, 12, 15, 78, 80);
+    addControl(baud_, kIdBaud, 12, 15, 78, 12);
     baud_->setAccessibleName(QStringLiteral("Baud"));
 
     addGroup(QStringLiteral("StopBits"), 6, 36, 90, 36);
@@ -37,7 +37,7 @@ CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(par
 
     addGroup(QStringLiteral("Com Port"), 102, 56, 90, 28);
     port_ = new QComboBox(this);
-    addControl(port_, kIdPort, 108, 67, 78, 80);
+    addControl(port_, kIdPort, 108, 67, 78, 12);
     port_->setAccessibleName(QStringLiteral("Com Port"));
 
     addButton(ui::IdOk, QStringLiteral("OK"), 6, 96, 56, 14)->setDefault(true);

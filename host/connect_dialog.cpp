@@ -3,6 +3,7 @@
 #include "location_dialog.h"
 #include "string_table.h"
 #include "ui/line_list.h"
+#include "ui/list_routines.h"
 #include "ui/message_box.h"
 #include "ui/window_routines.h"
 
@@ -25,6 +26,7 @@ ConnectDialog::ConnectDialog(core::ConfigBlock& config, QWidget* parent)
     ui::LineList* list = addList(kIdLocations, 12, 16, 100, 82);
     list->setSorted(true);
     list->setAccessibleName(QStringLiteral("Location"));
+    ui::FitListItemHeight(list);
     addButton(ui::IdOk, QStringLiteral("OK"), 124, 8, 50, 14)->setDefault(true);
     addButton(ui::IdCancel, QStringLiteral("Cancel"), 124, 26, 50, 14);
     addButton(kIdNew, QStringLiteral("New..."), 124, 50, 50, 14);

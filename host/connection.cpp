@@ -2,7 +2,7 @@
 #include "connection.h"
 
 #include "connect_dialog.h"
-#include "exchange_panel.h"
+#include "exchange.h"
 #include "main_window.h"
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"

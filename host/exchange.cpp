@@ -1,6 +1,6 @@
 // The Exchange panel's commands: choose the directory, widen and restore, refresh and delete on
 // both sides.
-#include "exchange_panel.h"
+#include "exchange.h"
 
 #include "auto_baud_dialog.h"
 #include "core/config_block.h"

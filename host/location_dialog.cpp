@@ -103,6 +103,7 @@ void LocationDialog::load() {
         auto* e = controlAs<QLineEdit>(f.id);
         e->setMaxLength(f.size - 1);
         e->setText(Ansi(std::string_view(f.data, strnlen(f.data, static_cast<size_t>(f.size)))));
+        e->setCursorPosition(0);  // the start of a long command is what identifies it
     }
 
     ui::LineList* timeout = timeoutList();

@@ -4,7 +4,7 @@
 #include "ui/list_routines.h"
 #include "ui/window_routines.h"
 
-#include <QThread>
+#include <QTimer>
 
 #include <string>
 
@@ -43,14 +43,17 @@ ModemDialog::ModemDialog(Mode mode, TarvexContext& link, const core::LocationRec
 void ModemDialog::firstPaint() { postCommand(kCmdStart); }
 
 void ModemDialog::command(int id) {
-    if (id == kCmdStart) run();
-    // Enter and Escape do nothing here.
+    // The pauses keep the window painted: nothing else can reach it meanwhile (no buttons, no
+    // close box, Enter and Escape do nothing, the owner waits behind it).
+    if (id == kCmdStart && !started_) {
+        started_ = true;
+        QTimer::singleShot(kStartPauseMs, this, [this] { run(); });
+    }
 }
 
 void ModemDialog::run() {
     TarvexDisplay display{&AddModemLine, controlAs<ui::LineList>(kIdDialogue)};
     char reply[512] = {};
-    QThread::msleep(kStartPauseMs);
     int r = 0;
     if (mode_ == Mode::Dial) {
         const std::string init = Text(core::FieldText(location_.init));
@@ -66,8 +69,11 @@ void ModemDialog::run() {
         r = Tarvex_ModemHangUp(&link_, kHangUpTimeoutMs, &display, reply, sizeof reply,
                                hangup.c_str());
     }
-    if (r != 0) QThread::msleep(kDonePauseMs);
-    endDialog(r != 0 ? ui::IdOk : ui::IdCancel);
+    if (r == 0) {
+        endDialog(ui::IdCancel);
+        return;
+    }
+    QTimer::singleShot(kDonePauseMs, this, [this] { endDialog(ui::IdOk); });
 }
 
 int RunModemDialog(QWidget* owner, ModemDialog::Mode mode, TarvexContext& link,

@@ -35,6 +35,7 @@ private:
     Mode mode_;
     TarvexContext& link_;
     const core::LocationRecord& location_;
+    bool started_ = false;
 };
 
 // Runs dialog 126 over owner: 1 OK, 2 Cancel.

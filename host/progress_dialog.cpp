@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include <tuple>
+
 namespace host {
 
 ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode)
@@ -22,8 +24,14 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     const bool down = mode == Mode::Download;
     const QString local = ui::FromBytes(job.localPath);
     const QString terminal = ui::FromBytes(job.terminalText);
-    addLabel(IdFrom, down ? local : terminal, 34, 8, 138, 9);
-    addLabel(IdTo, down ? terminal : local, 34, 22, 138, 9);
+    for (const auto& [id, text, y] : {std::tuple{int(IdFrom), down ? local : terminal, 8},
+                                      std::tuple{int(IdTo), down ? terminal : local, 22}}) {
+        QLabel* field = addLabel(id, text, 34, y, 138, 9);
+        // A long path keeps its beginning and its file name; the whole text stays at hand.
+        field->setText(field->fontMetrics().elidedText(text, Qt::ElideMiddle, field->width()));
+        field->setToolTip(text);
+        field->setAccessibleName(text);
+    }
     bar_ = new ui::ProgressBar(this);
     bar_->setBytesWord(HostText(kStrBytes));
     addControl(bar_, IdBar, 8, 38, 164, 14);

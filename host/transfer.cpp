@@ -1,6 +1,6 @@
 // "<-" (download, PC to terminal) and "->" (upload, terminal to PC): the checks before the copy,
 // the progress dialog, and the list line that the copy changes.
-#include "exchange_panel.h"
+#include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
 #include "ops/terminal_files.h"

@@ -5,7 +5,7 @@
 #include "core/address.h"
 #include "core/config_block.h"
 #include "connection.h"
-#include "exchange_panel.h"
+#include "exchange.h"
 #include "main_window.h"
 #include "modal_script.h"
 #include "tarvex.h"

@@ -41,6 +41,15 @@ TEST_F(ExchangeWindow, LocalRefreshListsFilesOnlyInOrder) {
     EXPECT_EQ(localNames(), (QStringList{Q("A.DAT"), Q("b.txt")}));
     EXPECT_TRUE(local()->text(0).endsWith(Q("\v5")));
     EXPECT_EQ(local()->selectedLine(), 0);
+
+    // A directory that went away lists nothing, without a message.
+    fs::remove_all(dir);
+    testsupport::ModalScript script;
+    script.run(Q("Refresh..."), [](QWidget*) {});
+    refreshLocal();
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(local()->count(), 0);
+    fs::create_directories(dir);
 }
 
 TEST_F(ExchangeWindow, TerminalDeleteIgnoresHeadersAndSelectsFirstWithoutSelection) {
@@ -267,4 +276,20 @@ TEST_F(ExchangeWindow, ConnectResetLeavesTheWideViewOff) {
     EXPECT_FALSE(window->state.listWidened);
     EXPECT_EQ(window->toggle(host::kIdToggleLocal)->text(), Q("M"));
     EXPECT_FALSE(window->control(host::kIdUpload)->isHidden());
+}
+
+TEST(ModelOfAddress, ModelWordOfTheHeaderWithoutRegardToCase) {
+    ui::LineList list;
+    list.setSorted(true);
+    for (const char* l : {"A:\\\rkV410 V1.20", "B:\\\rKV450", "C:\\\rKV480 x", "D:\\\rX", "E:\\\r",
+                          "F:\\\rKV4100 V1", "G:\\\rHN700 V3.02", "H:\\FILE\v1"})
+        list.addLine(Q(l));
+    struct Case { char letter; host::TerminalModel model; } cases[] = {
+        {'A', host::TerminalModel::KV410},   {'B', host::TerminalModel::KV450},
+        {'C', host::TerminalModel::KV480},   {'D', host::TerminalModel::Unknown},
+        {'E', host::TerminalModel::Unknown}, {'F', host::TerminalModel::Unknown},
+        {'G', host::TerminalModel::Unknown}, {'H', host::TerminalModel::NotListed},
+        {'Z', host::TerminalModel::NotListed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::ModelOfAddress(&list, c.letter), c.model) << c.letter;
 }

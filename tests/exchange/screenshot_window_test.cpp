@@ -2,6 +2,9 @@
 // build/screenshots/. docs/screenshots/main-window-connected.png is a copy of the first.
 #include "exchange_fixture.h"
 
+#include "progress_dialog.h"
+#include "ui/progress_bar.h"
+
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -41,4 +44,20 @@ TEST_F(ExchangeWindow, ScreenshotsOfTheConnectedWindow) {
     EXPECT_NE(normal, wideTerminal);
     EXPECT_NE(normal, wideLocal);
     EXPECT_EQ(Shot(*window, "main-window-connected-again.png"), normal);
+
+    // The progress window halfway through a download.
+    QImage progress;
+    testsupport::ModalScript script;
+    script.run(QStringLiteral("Downloading..."), [&](QWidget* w) {
+        auto* dialog = qobject_cast<host::ProgressDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->bar()->done() >= 10240; }, 10000));
+        progress = Shot(*w, "progress-download.png");
+        testsupport::findButton(w, QStringLiteral("Stop"))->click();
+    });
+    select(local(), QStringLiteral("DEMO.EXE\t"));
+    select(terminal(), QStringLiteral("B:\\\r"));
+    window->command(host::kIdDownload);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_FALSE(progress.isNull());
 }

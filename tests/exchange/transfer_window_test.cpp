@@ -7,6 +7,9 @@
 #include "ui/block_pacer.h"
 #include "ui/progress_bar.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using tarvex::sim::Model;
 
 namespace {
@@ -195,6 +198,32 @@ TEST_F(TransferWindow, StoppedUploadDeletesTheLocalFile) {
     EXPECT_FALSE(fs::exists(dir / "BIG.DAT"));
     EXPECT_EQ(localNames(), QStringList{Q("z.txt")});
     EXPECT_EQ(local()->selectedLine(), 0);
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("W.DAT", std::string_view(Pattern(1000))); };
+    start();
+    // Files of this process may not grow past 300 bytes while the upload runs: the second block
+    // of 240 bytes cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 300;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testsupport::ModalScript script;
+    script.run(Q("Uploading..."), LetItRun);
+    script.run(Q("Error"), [](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File write"));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    upload("A:\\W.DAT\v");
+    const bool finished = script.finish();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(fs::exists(dir / "W.DAT"));
+    EXPECT_EQ(local()->count(), 0);
     EXPECT_EQ(history().last(), Q("R<STOPPED>"));
 }
 

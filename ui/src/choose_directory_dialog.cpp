@@ -2,6 +2,7 @@
 
 #include "core/config_block.h"
 #include "ui/line_list.h"
+#include "ui/list_routines.h"
 #include "ui/window_routines.h"
 
 #include <QComboBox>
@@ -44,10 +45,11 @@ void ChooseDirectoryDialog::build() {
     edit_->setAccessibleName(QStringLiteral("Directory name"));
     LineList* list = addList(kIdDirectories, 12, 32, 138, 86);
     list->setAccessibleName(QStringLiteral("Directories"));
+    FitListItemHeight(list);
 
     addLabel(0, QStringLiteral("Drivers"), 6, 131, 30, 8);
     drives_ = new QComboBox(this);
-    addControl(drives_, kIdDrives, 38, 129, 118, 80);
+    addControl(drives_, kIdDrives, 38, 129, 118, 12);
     drives_->setAccessibleName(QStringLiteral("Drivers"));
     for (const std::string& d : chooser_.drives())
         drives_->addItem(QString::fromStdString(DirectoryChooser::DriveText(d)));

@@ -7,8 +7,10 @@ namespace ui {
 
 namespace {
 // Lets the line settle before the first question.
-constexpr unsigned long kStartWaitMs = 500;
+unsigned long startWaitMs = 500;
 }  // namespace
+
+void RefreshDialog::setStartWaitMs(int ms) { startWaitMs = ms < 0 ? 0 : static_cast<unsigned long>(ms); }
 
 RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work)
     : Dialog(parent), work_(work) {
@@ -34,7 +36,7 @@ void RefreshDialog::firstPaint() { postCommand(CmdStart); }
 void RefreshDialog::command(int id) {
     switch (id) {
         case CmdStart:
-            QThread::msleep(kStartWaitMs);
+            QThread::msleep(startWaitMs);
             work_.start(*this);
             postCommand(CmdStep);
             break;

@@ -4,13 +4,11 @@
 // line selected.
 #pragma once
 
+#include "core/config_block.h"
 #include "ops/acknowledge.h"
-
 #include "tarvex.h"
 
 #include <QPoint>
-
-#include "core/config_block.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +23,7 @@ class LineList;
 struct TerminalRefreshSetup {
     TarvexContext* ctx = nullptr;
     LineList* list = nullptr;
-    const core::Int32LE* addressFlags = nullptr;   // 32 flags in address order; non-zero: in use
+    const core::Int32LE* addressFlags = nullptr;  // 32 flags in address order; non-zero: in use
     ops::Pause pause = ops::Pause::AsLineAsks;
     // Asked when a terminal did not answer its version: true when the caller brought it round
     // (the host's auto-rate setting) and the version is worth asking once more. May be empty.

@@ -40,6 +40,9 @@ public:
 
     void command(int id) override;
 
+    // The pause before the first step, 500 ms; a test that is about other things may shorten it.
+    static void setStartWaitMs(int ms);
+
 protected:
     void firstPaint() override;
 

@@ -1,0 +1,243 @@
+// Direct serial lines and modem lines on a pseudo-terminal served by the simulator: connect,
+// disconnect, dialling and hanging up through dialog 126, and the auto-baud search of dialog 127.
+#include "auto_baud_dialog.h"
+#include "connection_fixture.h"
+#include "modem_dialog.h"
+#include "ports_file.h"
+#include "tarvex/sim/pty_front.h"
+
+#include <QLabel>
+
+using namespace host;
+
+// Every Tarvex_Disconnect of this program passes through here (linked with --wrap).
+static int g_disconnects = 0;
+extern "C" int __real_Tarvex_Disconnect(TarvexContext* ctx);
+extern "C" int __wrap_Tarvex_Disconnect(TarvexContext* ctx) {
+    ++g_disconnects;
+    return __real_Tarvex_Disconnect(ctx);
+}
+
+namespace {
+
+using tarvex::sim::LineRate;
+
+class SerialConnection : public ConnectionTest {
+protected:
+    void TearDown() override {
+        ConnectionTest::TearDown();
+        if (front) front->stop();
+    }
+
+    // Starts the front and gives the location the COM number that reaches it.
+    void serve(core::LocationRecord& r) {
+        front = std::make_unique<tarvex::sim::PtyFront>(line, options);
+        std::string error;
+        ASSERT_TRUE(front->start(&error)) << error;
+        ports = std::make_unique<PortsFileEntry>(front->slavePath());
+        ASSERT_NE(ports->number(), 0);
+        r.comm.port = static_cast<uint8_t>(ports->number());
+    }
+
+    core::LocationRecord& modemLocation() {
+        core::LocationRecord& r = location("Far depot", core::kTypeModem, "A");
+        core::SetFieldText(r.call, "5551234");
+        return r;
+    }
+
+    std::string versionNow(char letter) {
+        char buf[TARVEX_TEXT_ROOM] = {};
+        uint8_t len = TARVEX_TEXT_ROOM - 1;
+        if (Tarvex_GetVersion(&link, letter, buf, &len) != TARVEX_OK) return "-";
+        return std::string(buf, len);
+    }
+
+    tarvex::sim::PtyOptions options;
+    std::unique_ptr<tarvex::sim::PtyFront> front;
+    std::unique_ptr<PortsFileEntry> ports;
+};
+
+TEST_F(SerialConnection, DirectLineConnectsAndDisconnects) {
+    tarvex::sim::Scenario::demo(line);
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    serve(r);
+    openWindow();
+    connectThroughDialog(2);
+    expectConnectedLook("Workshop");
+    EXPECT_EQ(window->terminalList()->text(0).left(4), "A:\\\r");
+    EXPECT_GT(window->terminalList()->text(0).size(), 4);  // the terminal's version text
+
+    window->command(kIdDisconnect);
+    expectDisconnectedLook();
+}
+
+TEST_F(SerialConnection, APortThatCannotBeOpenedLeavesTheWindowDisconnected) {
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    PortsFileEntry missing("/dev/tarvex-no-such-port");
+    ASSERT_NE(missing.number(), 0);
+    r.comm.port = static_cast<uint8_t>(missing.number());
+    openWindow();
+    connectThroughDialog(0);
+    expectDisconnectedLook();
+}
+
+TEST_F(SerialConnection, AutoBaudTriesTheFasterRatesFirstAndSwitchesTheTerminal) {
+    tarvex::sim::Scenario::demo(line);
+    options.terminalRates['A'] = LineRate{19200, 1, 'N'};
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    serve(r);
+    openWindow();
+    // Connected without the refresh, so that the search is driven here tick by tick.
+    ASSERT_NE(Tarvex_SetupEx(&link, r.comm.port, '7', '1', 'N'), 0);
+    ASSERT_NE(Tarvex_Connect(&link), 0);
+    window->state.current = &r;
+    ASSERT_EQ(versionNow('A'), "-");  // silent at 9600
+
+    AutoBaudDialog d(*window, 'A');
+    d.show();
+    auto* trying = qobject_cast<QLabel*>(d.control(AutoBaudDialog::kIdTrying));
+    auto* target = qobject_cast<QLabel*>(d.control(AutoBaudDialog::kIdTarget));
+    EXPECT_TRUE(trying->text().isEmpty());
+    EXPECT_TRUE(target->text().isEmpty());
+    EXPECT_FALSE(d.control(AutoBaudDialog::kIdChangedTo)->isVisible());
+    QStringList tried;
+    for (int t = 0; t < 9 && d.isVisible(); ++t) {
+        d.tick();
+        tried << trying->text();
+    }
+    EXPECT_EQ(tried, (QStringList{"57600 bps", "38400 bps", "19200 bps"}));
+    EXPECT_EQ(d.result(), ui::IdOk);
+    EXPECT_EQ(target->text(), "9600 bps");
+    EXPECT_TRUE(d.control(AutoBaudDialog::kIdChangedTo)->isVisibleTo(&d));
+
+    std::string packet;
+    line.inspect('A', [&](const tarvex::sim::Terminal& t) {
+        packet.assign(t.parameterPacket.begin(), t.parameterPacket.end());
+    });
+    EXPECT_EQ(packet, "718NMA04C");
+    EXPECT_EQ(front->terminalRate('A').baud, 9600);
+    EXPECT_NE(versionNow('A'), "-");  // the PC side is back at the location's rate
+}
+
+TEST_F(SerialConnection, AfterAConnectTheRefreshOffersTheSearchAndListsTheTerminal) {
+    tarvex::sim::Scenario::demo(line);
+    options.terminalRates['A'] = LineRate{38400, 1, 'N'};
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    r.autoRate = 1;
+    serve(r);
+    openWindow();
+    testsupport::ModalScript script;
+    script.press("Connect...", "OK");
+    script.run("Refresh...", [](QWidget*) {});
+    script.run("Refresh...", [](QWidget*) {});
+    script.run("Auto Baud Rate Setting", [](QWidget*) {});  // ends by itself with OK
+    // The terminal refresh is the active modal window again once the search has ended.
+    script.run("Refresh...", [](QWidget*) {});
+    window->command(kIdConnect);
+    EXPECT_TRUE(script.finish(20000));
+    expectConnectedLook("Workshop");
+    ASSERT_GE(window->terminalList()->count(), 1);
+    const QString header = window->terminalList()->text(0);
+    EXPECT_TRUE(header.startsWith("A:\\\r"));
+    EXPECT_GT(header.size(), 4) << "the version text, asked again at the new rate";
+    EXPECT_EQ(front->terminalRate('A').baud, 9600);
+}
+
+TEST_F(SerialConnection, SkipEndsTheSearchAtTheLocationsRate) {
+    tarvex::sim::Scenario::demo(line);
+    options.terminalRates['A'] = LineRate{300, 1, 'N'};
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    serve(r);
+    openWindow();
+    ASSERT_NE(Tarvex_SetupEx(&link, r.comm.port, '7', '1', 'N'), 0);
+    ASSERT_NE(Tarvex_Connect(&link), 0);
+    window->state.current = &r;
+    line.add('B', tarvex::sim::Model::KV410);  // answers at 9600 only: shows where the PC is
+    testsupport::ModalScript script;
+    script.press("Auto Baud Rate Setting", "Skip");
+    EXPECT_EQ(RunAutoBaudDialog(*window, 'A'), ui::IdCancel);
+    EXPECT_TRUE(script.finish());
+    EXPECT_NE(versionNow('B'), "-");
+    EXPECT_EQ(front->terminalRate('A').baud, 300);
+}
+
+TEST_F(SerialConnection, ModemLineDialsConnectsAndHangsUp) {
+    tarvex::sim::Scenario::demo(line);
+    options.modem = true;
+    core::LocationRecord& r = modemLocation();
+    serve(r);
+    openWindow();
+    auto dialogue = std::make_shared<QStringList>();
+    {
+        testsupport::ModalScript script;
+        script.press("Connect...", "OK");
+        script.run("Modem...", [dialogue](QWidget* w) {
+            auto* list = qobject_cast<ui::LineList*>(static_cast<ui::Dialog*>(w)->control(3000));
+            ASSERT_NE(list, nullptr);
+            QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, w, [list, dialogue] {
+                *dialogue = list->lines();
+            });
+            EXPECT_EQ(testsupport::findButton(w, "OK"), nullptr);  // no buttons
+            EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
+        });
+        expectRefreshes(script, 2);
+        window->command(kIdConnect);
+        EXPECT_TRUE(script.finish(20000));
+    }
+    expectConnectedLook("Far depot");
+    EXPECT_TRUE(dialogue->join("\n").contains("ATDT5551234")) << dialogue->join("\n").toStdString();
+    EXPECT_TRUE(dialogue->join("\n").contains("CONNECT"));
+
+    testsupport::ModalScript hangUp;
+    hangUp.run("Modem...", [](QWidget*) {});
+    g_disconnects = 0;
+    window->command(kIdDisconnect);
+    EXPECT_TRUE(hangUp.finish(20000));
+    EXPECT_EQ(g_disconnects, 1);
+    expectDisconnectedLook();
+}
+
+TEST_F(SerialConnection, AFailedDialClosesTheLineOnceAndStaysSilent) {
+    tarvex::sim::Scenario::demo(line);
+    options.modem = true;
+    options.modemOptions.busyNumbers = {"5551234"};
+    core::LocationRecord& r = modemLocation();
+    serve(r);
+    openWindow();
+    g_disconnects = 0;
+    testsupport::ModalScript script;
+    script.press("Connect...", "OK");
+    script.run("Modem...", [](QWidget*) {});
+    window->command(kIdConnect);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_EQ(g_disconnects, 1);
+    expectDisconnectedLook();
+}
+
+TEST_F(SerialConnection, ExitOnAModemLineHangsUpFirst) {
+    tarvex::sim::Scenario::demo(line);
+    options.modem = true;
+    core::LocationRecord& r = modemLocation();
+    serve(r);
+    openWindow();
+    {
+        testsupport::ModalScript script;
+        script.press("Connect...", "OK");
+        script.run("Modem...", [](QWidget*) {});
+        expectRefreshes(script, 2);
+        window->command(kIdConnect);
+        ASSERT_TRUE(script.finish(20000));
+    }
+    ASSERT_TRUE(window->state.connected);
+    g_disconnects = 0;
+    testsupport::ModalScript script;
+    script.press("Exit", "Yes");
+    script.run("Modem...", [](QWidget*) {});
+    window->command(kIdExit);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_EQ(window->result(), kIdExit);
+    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_EQ(link.lineOpen, 0);
+}
+
+}  // namespace
