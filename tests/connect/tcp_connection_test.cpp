@@ -1,6 +1,8 @@
 // Connect, disconnect and the keep-alive probe over TCP/IP against the simulated line.
 #include "connection_fixture.h"
 
+#include <QDir>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +47,8 @@ TEST_F(TcpConnection, ConnectsAndDisconnects) {
     EXPECT_EQ(window->focusWidget(), window->button(kIdPolling));
     EXPECT_EQ(window->state.current, &config.locations[0]);
     EXPECT_FALSE(window->state.justConnected);
+    QDir().mkpath(QStringLiteral(TARVEX_BINARY_DIR "/screenshots"));
+    window->grab().save(QStringLiteral(TARVEX_BINARY_DIR "/screenshots/connected-over-tcp.png"));
 
     testsupport::ModalScript none;  // no question, no modem
     window->command(kIdDisconnect);
