@@ -30,15 +30,21 @@ void SerialTransport::close() {
     modem_.callEnded();
 }
 
+// A port that fails (an adapter pulled out, the far end of a pseudo-terminal gone) ends the
+// line, as a closed connection does on TCP/IP: the caller sees "line open" drop.
 bool SerialTransport::write(const uint8_t* data, size_t size) {
     if (port_.write(data, size)) return true;
     error_ = port_.lastError();
+    close();
     return false;
 }
 
 long SerialTransport::read(uint8_t* data, size_t room, int timeoutMs) {
     const long n = port_.read(data, room, timeoutMs);
-    if (n < 0) error_ = port_.lastError();
+    if (n < 0) {
+        error_ = port_.lastError();
+        close();
+    }
     return n;
 }
 

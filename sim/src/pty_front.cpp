@@ -114,10 +114,25 @@ bool PtyFront::start(std::string* error) {
     }
     ::close(slave);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return failed("pipe");
+    // Where the scenario gave a terminal its rate, it listens there; the options have the
+    // last word.
+    for (char a : line_.addresses()) {
+        line_.inspect(a, [&](const Terminal& term) {
+            if (term.baud <= 0) return;
+            LineRate r = options_.rate;
+            r.baud = term.baud;
+            if (term.stopBits > 0) r.stopBits = term.stopBits;
+            std::lock_guard lock(ratesMutex_);
+            rates_[a] = r;
+        });
+    }
     {
         std::lock_guard lock(ratesMutex_);
         for (const auto& [a, r] : options_.terminalRates) rates_[a] = r;
     }
+    const Faults f = line_.faults();
+    options_.modemOptions.busyNumbers.insert(f.busyNumbers.begin(), f.busyNumbers.end());
+    options_.modemOptions.unansweredNumbers.insert(f.unansweredNumbers.begin(), f.unansweredNumbers.end());
     stopping_ = false;
     thread_ = std::thread([this] { serve(); });
     return true;

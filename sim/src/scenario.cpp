@@ -4,6 +4,7 @@
 
 #include "codec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,15 @@ bool Scenario::parse(std::string_view text, const std::string& baseDir, Line& li
             t = &line.add(w[1].text[0], *model, n == 4 ? w[3].text : std::string());
             continue;
         }
+        if (key == "busy" || key == "no-answer") {
+            if (t) return fail(key + " belongs before the first terminal");
+            std::string digits;
+            for (char c : n == 2 ? w[1].text : std::string())
+                if ((c >= '0' && c <= '9') || c == '*' || c == '#') digits += c;
+            if (digits.empty()) return fail(key + " <phone number>");
+            (key == "busy" ? faults.busyNumbers : faults.unansweredNumbers).push_back(digits);
+            continue;
+        }
         if (key == "seed" || key == "drop" || key == "corrupt" || key == "delay" || key == "garbage" ||
             key == "cut-after") {
             if (t) return fail(key + " belongs before the first terminal");
@@ -312,6 +322,14 @@ bool Scenario::parse(std::string_view text, const std::string& baseDir, Line& li
                 if (len < 0 || size_t(len) > link::kMaxRecord) return fail("a record holds at most 252 bytes");
                 t->queueRecord(std::string_view(buf, size_t(len)));
             }
+        } else if (key == "baud") {
+            static const long long rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600};
+            long long stop = 1;
+            const bool rateOk = n >= 2 && n <= 3 && number(w[1].text, 300, 57600, v) &&
+                                std::find(std::begin(rates), std::end(rates), v) != std::end(rates);
+            if (!rateOk || (n == 3 && !number(w[2].text, 1, 2, stop))) return fail("baud <300..57600> [stop bits 1|2]");
+            t->baud = int(v);
+            t->stopBits = int(stop);
         } else if (key == "silent") {
             if (n != 1) return fail("silent");
             t->silent = true;

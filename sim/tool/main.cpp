@@ -176,8 +176,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("serial: %s\n", front.slavePath().c_str());
-        std::printf("tarvex-sim: %s line at %s%s\n", pty.options.modem ? "modem" : "direct",
-                    pty.options.rate.text().c_str(), pty.options.modem ? " behind a Hayes modem" : "");
+        std::string list;
+        for (char c : line.addresses()) {
+            line.inspect(c, [&](const Terminal& t) {
+                list += std::string(list.empty() ? "" : ", ") + c + "=" + t.version;
+                if (!pty.options.modem) list += " at " + front.terminalRate(c).text();
+            });
+        }
+        std::printf("tarvex-sim: serving %s on %s%s\n", list.c_str(), front.slavePath().c_str(),
+                    pty.options.modem ? " behind a Hayes modem" : "");
         std::fflush(stdout);
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

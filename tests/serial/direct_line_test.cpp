@@ -14,8 +14,8 @@ class DirectLine : public SimOnPty {};
 TEST_F(DirectLine, TerminalsAnswerAtTheirRateAndTheLineAsksForTheAckPause) {
     start();
     ASSERT_TRUE(open('7'));
-    EXPECT_EQ(ctx.lineOpen, 1);
-    EXPECT_EQ(ctx.ackPause, 1);
+    EXPECT_EQ(int(ctx.lineOpen), 1);
+    EXPECT_EQ(int(ctx.ackPause), 1);
     int st = 0;
     EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
     EXPECT_EQ(api().BELL(&ctx, 'A'), TARVEX_OK);
@@ -24,7 +24,7 @@ TEST_F(DirectLine, TerminalsAnswerAtTheirRateAndTheLineAsksForTheAckPause) {
     EXPECT_EQ(api().ESC_9(&ctx, 'C', letter, &len), TARVEX_OK);
     EXPECT_EQ(letter[0], 'C');
     EXPECT_NE(api().Disconnect(&ctx), 0);
-    EXPECT_EQ(ctx.lineOpen, 0);
+    EXPECT_EQ(int(ctx.lineOpen), 0);
 }
 
 // At a rate or stop bits the terminals do not use, the PC hears nothing: 130. Set right
@@ -37,7 +37,7 @@ TEST_F(DirectLine, SilentAtWrongSettingsAndRecoversWhenSetRight) {
     for (const Case& c : wrong) {
         SCOPED_TRACE(std::string("settings ") + c.baud + c.stop + c.parity);
         ASSERT_NE(api().SetupEx(&ctx, kCom, c.baud, c.stop, c.parity), 0);
-        EXPECT_EQ(ctx.lineOpen, 1);
+        EXPECT_EQ(int(ctx.lineOpen), 1);
         int st = 0;
         versionOf(api(), &ctx, 'A', &st);
         EXPECT_EQ(st, TARVEX_TIMEOUT);
@@ -74,6 +74,20 @@ TEST_F(DirectLine, ParameterPacketMovesATerminalFrom19200To9600) {
     EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
 }
 
+// A scenario file gives a terminal its rate and stop bits.
+TEST_F(DirectLine, TheScenarioSetsATerminalsRate) {
+    std::string err;
+    ASSERT_TRUE(sim::Scenario::parse("terminal F KV450 \"KV450 V9.99\"\n  baud 38400 2\n", ".", line, &err)) << err;
+    start();
+    EXPECT_EQ(front->terminalRate('F'), rate(38400, 2));
+    ASSERT_TRUE(open('9', '1'));
+    EXPECT_EQ(api().BELL(&ctx, 'F'), TARVEX_TIMEOUT);
+    ASSERT_NE(api().SetupEx(&ctx, kCom, '9', '2', 'N'), 0);
+    int st = 0;
+    EXPECT_EQ(versionOf(api(), &ctx, 'F', &st), "KV450 V9.99") << "status " << st;
+    EXPECT_FALSE(sim::Scenario::parse("terminal G KV450\n  baud 14400\n", ".", line, &err));
+}
+
 TEST_F(DirectLine, ASecondOpenOfTheSamePortIsRefusedUntilTheFirstCloses) {
     start();
     ASSERT_TRUE(open('7'));
@@ -82,7 +96,7 @@ TEST_F(DirectLine, ASecondOpenOfTheSamePortIsRefusedUntilTheFirstCloses) {
     ASSERT_NE(api().Init(&other), 0);
     ASSERT_NE(api().SetupEx(&other, kCom, '7', '1', 'N'), 0);
     EXPECT_EQ(api().Connect(&other), 0);
-    EXPECT_EQ(other.lineOpen, 0);
+    EXPECT_EQ(int(other.lineOpen), 0);
     int st = 0;
     EXPECT_FALSE(versionOf(api(), &ctx, 'A', &st).empty()) << "the holder keeps its line, status " << st;
 
@@ -91,6 +105,18 @@ TEST_F(DirectLine, ASecondOpenOfTheSamePortIsRefusedUntilTheFirstCloses) {
     // The simulator saw the port close and open again and serves the new session.
     EXPECT_FALSE(versionOf(api(), &other, 'A', &st).empty()) << "status " << st;
     api().Done(&other);
+}
+
+TEST_F(DirectLine, TheLineEndsWhenThePortGoesAway) {
+    start();
+    ASSERT_TRUE(open('7'));
+    ASSERT_FALSE(versionOf(api(), &ctx, 'A').empty());
+    front->stop();  // the device vanishes, as an unplugged adapter does
+    int st = 0;
+    versionOf(api(), &ctx, 'A', &st);
+    EXPECT_EQ(st, TARVEX_TIMEOUT);
+    EXPECT_EQ(int(ctx.lineOpen), 0);
+    EXPECT_EQ(api().Connect(&ctx), 0);
 }
 
 TEST_F(DirectLine, ThePortsFileBesideTheLibraryNamesTheDevice) {

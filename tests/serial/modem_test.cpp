@@ -62,7 +62,7 @@ TEST_F(ModemLine, InitDialTalkAndHangUp) {
     EXPECT_STREQ(reply, "CONNECT 57600");
     EXPECT_TRUE(shown.has("ATDT555-1234")) << shown.all();
     EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
-    EXPECT_EQ(ctx.ackPause, 1);
+    EXPECT_EQ(int(ctx.ackPause), 1);
 
     shown.lines.clear();
     ASSERT_NE(api().ModemHangUp(&ctx, 60000, &shown.display, reply, sizeof reply, "~~~+++~~~ATH0"), 0) << shown.all();
@@ -94,6 +94,17 @@ TEST_F(ModemLine, DialFailuresEndWithTheModemsAnswer) {
     }
     // A modem that says nothing: the time limit ends the wait.
     EXPECT_EQ(api().ModemInit(&ctx, 300, &shown.display, reply, sizeof reply, "ATQ1"), 0);
+}
+
+TEST_F(ModemLine, TheScenarioMakesANumberBusy) {
+    std::string err;
+    ASSERT_TRUE(sim::Scenario::parse("busy 555-0111\nterminal F KV410\n", ".", line, &err)) << err;
+    start();
+    ASSERT_TRUE(open('A'));
+    Shown shown;
+    ASSERT_NE(init(shown), 0);
+    EXPECT_EQ(api().ModemDial(&ctx, 5000, &shown.display, reply, sizeof reply, "ATDT5550111", nullptr), 0);
+    EXPECT_STREQ(reply, "BUSY");
 }
 
 // "Wait for Call": auto-answer on the second ring; ModemEcho reports the picked-up call as 2

@@ -105,6 +105,8 @@ public:
 
     // ---- behaviour
     bool silent = false;               // answers nothing at all
+    int baud = 0;                      // serial line: the rate it listens at (0: the front's own)
+    int stopBits = 0;                  // serial line: 1 or 2 (0: the front's own)
     int applicationTakeMs = 3000;      // HN700/HN800: MAIN.___ is in use this long after it arrives
     size_t readBlockSize = 240;        // data bytes per upload block
     size_t pollBatch = 0;              // records per poll answer at most (0: as many as fit)
@@ -134,6 +136,9 @@ struct Faults {
     double garbage = 0;    // share of answers preceded by a few noise bytes
     uint64_t cutAfter = 0; // close the connection after this many frames received (0: never)
     uint32_t seed = 1;
+    // Modem front: numbers that answer BUSY, numbers that ring unanswered (digits only).
+    std::vector<std::string> busyNumbers;
+    std::vector<std::string> unansweredNumbers;
     bool any() const { return drop > 0 || corrupt > 0 || delay > 0 || garbage > 0 || cutAfter > 0; }
 };
 
