@@ -7,8 +7,8 @@
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"
 #include "string_table.h"
+#include "ui/exchange_lines.h"
 #include "ui/line_list.h"
-#include "ui/toggle_button.h"
 #include "ui/window_routines.h"
 
 #include <QLineEdit>
@@ -113,7 +113,8 @@ void MainWindow::keepAliveTick() {
     // The probe itself is no command: it raises the counter without marking activity.
     ++state.busy;
     std::vector<std::string> lines;
-    for (const QString& l : terminalList()->lines()) lines.push_back(l.toLatin1().toStdString());
+    // The list holds the terminals' texts as the refresh decoded them; compare the same bytes.
+    for (const QString& l : terminalList()->lines()) lines.push_back(ui::ToBytes(l));
     ops::KeepAliveLine line;
     line.addressFlags = state.current->addressFlags;
     line.listedVersion = [&lines](char letter) { return ops::ListedVersion(lines, letter); };

@@ -3,6 +3,7 @@
 #include "core/list_lines.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace ops {
 
@@ -51,9 +52,9 @@ int BuildParameterPacket(TarvexContext* ctx, char letter, const core::CommParams
     char reply[TARVEX_TEXT_ROOM] = {};
     uint8_t length = TARVEX_TEXT_ROOM - 1;
     bool longForm = false;
+    // A version longer than any model sends is no model word to trust.
     if (Tarvex_GetVersion(ctx, letter, reply, &length) == TARVEX_OK && length <= 128)
-        longForm = TakesLongPacket(std::string_view(reply, length).substr(
-            0, std::string_view(reply, length).find('\0')));
+        longForm = TakesLongPacket(std::string_view(reply, strnlen(reply, length)));
     return FormParameterPacket(comm, letter, longForm, packet);
 }
 

@@ -55,6 +55,7 @@ protected:
         core::SetFieldText(config.locations[2].call, "5551234");
         config.currentIndex = 1;
     }
+    void TearDown() override { Tarvex_Done(&link); }
     core::ConfigBlock config{};
     TarvexContext link{};
 };

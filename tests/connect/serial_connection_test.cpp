@@ -240,4 +240,20 @@ TEST_F(SerialConnection, ExitOnAModemLineHangsUpFirst) {
     EXPECT_EQ(link.lineOpen, 0);
 }
 
+TEST_F(SerialConnection, ASearchThatFindsNothingEndsTheTickAfterThe300Trial) {
+    // No line at all: every trial fails at once, which shows the count of the ticks.
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    openWindow();
+    window->state.current = &r;
+    AutoBaudDialog d(*window, 'A');
+    d.show();
+    auto* trying = qobject_cast<QLabel*>(d.control(AutoBaudDialog::kIdTrying));
+    for (int t = 0; t < 9; ++t) d.tick();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(trying->text(), "300 bps");
+    d.tick();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), ui::IdCancel);
+}
+
 }  // namespace
