@@ -334,7 +334,8 @@ bool answerRequest(Terminal& t, const Frame& rq, Frame& answer, Clock::time_poin
         return true;
     }
     case req::Message:
-        answer.code = message(t, rq);
+        t.messages.emplace_back(p, p + rq.length);
+        answer.code = t.messageAnswer ? *t.messageAnswer : message(t, rq);
         return true;
     default:
         answer.code = ERROR_;

@@ -94,6 +94,10 @@ public:
     Bytes pendingPacket;        // accepted, waiting for the ACK
     Bytes recordStructure;      // KV410 record structure (DBG "?")
     bool upsOff = false;        // KV450 UPS battery turned off (DBG "F")
+    std::vector<Bytes> messages;  // every model message (DBG) received, in order
+    // Answers every model message with this status instead of the model's own (a terminal that
+    // misbehaves); the message is still recorded in messages.
+    std::optional<uint8_t> messageAnswer;
     std::array<std::string, 4> functionKeys;  // HN700/HN800 F1..F4
     int resets = 0;
     std::vector<std::string> runs;  // names run, in order
