@@ -1,0 +1,289 @@
+// The commands of the KV410, KV450 and KV480 Tool Box windows against the in-process simulator:
+// what reaches each terminal and what the History records.
+#include "core/address.h"
+#include "core/config_block.h"
+#include "kit/device_dialog.h"
+#include "kit/toolbox_state.h"
+#include "kv410_window.h"
+#include "kv450_record.h"
+#include "kv450_window.h"
+#include "kv480_record.h"
+#include "kv480_window.h"
+#include "modal_script.h"
+#include "structure_dialog.h"
+#include "tarvex.h"
+#include "tarvex/sim/sim.h"
+#include "ui/line_list.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using tarvex::sim::Model;
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::SetFieldText(location.name, "Plant");
+        hostTerminals = host.addList(1004, 0, 0, 100, 100);
+        hostTerminals->setSorted(true);
+        state = std::make_unique<kit::ToolBoxState>(&host, link, location, 0);
+    }
+    void TearDown() override {
+        window.reset();
+        if (link.lineOpen) Tarvex_Disconnect(&link);
+        if (initialised) Tarvex_Done(&link);
+        if (server) server->stop();
+    }
+
+    // Terminals of a model at these addresses, shown in the host's terminal list, on a TCP line.
+    void connectLine(Model model, const std::string& addresses) {
+        for (char a : addresses) {
+            tarvex::sim::Terminal& t = line.add(a, model);
+            hostTerminals->addLine(QString("%1:\\\r").arg(a) + QString::fromStdString(t.version));
+        }
+        server = std::make_unique<tarvex::sim::Server>(line);
+        const int port = server->startTcp(0);
+        ASSERT_GT(port, 0);
+        ASSERT_NE(Tarvex_Init(&link), 0);
+        initialised = true;
+        ASSERT_NE(Tarvex_TcpIp(&link, "127.0.0.1", std::to_string(port).c_str(), "1"), 0);
+        ASSERT_NE(Tarvex_Connect(&link), 0);
+    }
+    void enable(const std::string& addresses) {
+        for (char a : addresses) location.addressFlags[core::AddressIndexChecked(a)] = 1;
+    }
+    template <class W>
+    void open() {
+        window = std::make_unique<W>(*state);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void select(char address) {
+        ui::LineList* l = window->terminalList();
+        l->setSelectedLine(l->findPrefix(QString(QChar(address))));
+        ASSERT_GE(l->selectedLine(), 0);
+    }
+    QStringList history() { return window->history()->lines(); }
+
+    std::string settingsOf(char a) {
+        std::string s;
+        line.inspect(a, [&](const tarvex::sim::Terminal& t) { s.assign(t.settings.begin(), t.settings.end()); });
+        return s;
+    }
+    template <class T>
+    T inspect(char a, T (*get)(const tarvex::sim::Terminal&)) {
+        T v{};
+        line.inspect(a, [&](const tarvex::sim::Terminal& t) { v = get(t); });
+        return v;
+    }
+
+    // A handler that clicks these radio buttons and then presses OK.
+    static testsupport::ModalScript::Handler Choose(std::vector<int> ids, int finish = ui::IdOk) {
+        return [ids, finish](QWidget* w) {
+            auto* d = qobject_cast<ui::Dialog*>(w);
+            ASSERT_NE(d, nullptr);
+            for (int id : ids) {
+                auto* r = d->controlAs<QRadioButton>(id);
+                ASSERT_NE(r, nullptr) << id;
+                r->click();
+            }
+            d->command(finish);
+        };
+    }
+
+    ui::Dialog host;
+    ui::LineList* hostTerminals = nullptr;
+    core::LocationRecord location{};
+    TarvexContext link{};
+    bool initialised = false;
+    tarvex::sim::Line line;
+    std::unique_ptr<tarvex::sim::Server> server;
+    std::unique_ptr<kit::ToolBoxState> state;
+    std::unique_ptr<kit::ToolBoxWindow> window;
+};
+
+int Resets(const tarvex::sim::Terminal& t) { return t.resets; }
+std::string Structure(const tarvex::sim::Terminal& t) { return std::string(t.recordStructure.begin(), t.recordStructure.end()); }
+size_t Messages(const tarvex::sim::Terminal& t) { return t.messages.size(); }
+bool UpsOff(const tarvex::sim::Terminal& t) { return t.upsOff; }
+std::string LastMessage(const tarvex::sim::Terminal& t) {
+    return t.messages.empty() ? std::string() : std::string(t.messages.back().begin(), t.messages.back().end());
+}
+
+// ---- KV410
+
+TEST_F(CommandTest, Kv410ConfigDeviceToTheCurrentTerminalOnly) {
+    connectLine(Model::KV410, "AB");
+    enable("AB");
+    open<kv410::Kv410Window>();
+    EXPECT_EQ(window->commandList()->lines(), QStringList({"Config device...", "Define Record Structure..."}));
+
+    // Without a selection the first line is selected and nothing more happens.
+    window->command(4000);
+    EXPECT_EQ(window->terminalList()->selectedLine(), 0);
+    EXPECT_TRUE(history().isEmpty());
+
+    select('B');
+    testsupport::ModalScript script;
+    script.run("Config Device...", Choose({3005}));
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(settingsOf('B'), "ABNN5N00");
+    EXPECT_EQ(settingsOf('A'), "");
+    EXPECT_EQ(history(), QStringList({"SConfig device... of B", "R<ACK>"}));  // "<YES>" acknowledged
+
+    // Cancel sends nothing.
+    script.run("Config Device...", Choose({3007}, ui::IdCancel));
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(settingsOf('B'), "ABNN5N00");
+    EXPECT_EQ(history().size(), 2);
+}
+
+TEST_F(CommandTest, Kv410StructureTakenIsFollowedByAReset) {
+    connectLine(Model::KV410, "AC");
+    enable("C");  // the structure goes to the selected terminal whatever the flags say
+    open<kv410::Kv410Window>();
+    select('A');
+    testsupport::ModalScript script;
+    script.run("Record Struct...", [](QWidget* w) {
+        auto* d = qobject_cast<kv410::StructureDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->controlAs<QLineEdit>(kv410::kIdNameEdit)->setText("AB");
+        d->command(ui::IdOk);
+    });
+    window->command(4001);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(history(), QStringList({"SDefine Record Structure... of A", "R<ACK>"}));
+    EXPECT_EQ(inspect('A', Structure), std::string(",\rAAB      L0"));
+    EXPECT_EQ(inspect('A', LastMessage), std::string("?,\rAAB      L0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspect('A', Resets) == 1; }, 2000));
+    EXPECT_EQ(inspect('C', Messages), 0u);
+}
+
+TEST_F(CommandTest, Kv410StructureRefusedIsNotFollowedByAReset) {
+    connectLine(Model::KV410, "A");
+    open<kv410::Kv410Window>();
+    select('A');
+    struct {
+        uint8_t answer;
+        const char* line;
+    } cases[] = {{1, "R<ERROR>"}, {5, "R<NAK>"}};
+    for (const auto& c : cases) {
+        line.edit('A', [&](tarvex::sim::Terminal& t) { t.messageAnswer = c.answer; });
+        window->history()->clearLines();
+        testsupport::ModalScript script;
+        script.press("Record Struct...", "OK");
+        window->command(4001);
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(history(), QStringList({"SDefine Record Structure... of A", c.line}));
+    }
+    EXPECT_EQ(inspect('A', Messages), 2u);
+    QTest::qWait(50);
+    EXPECT_EQ(inspect('A', Resets), 0);
+
+    // Cancel sends nothing at all.
+    testsupport::ModalScript script;
+    script.press("Record Struct...", "Cancel");
+    window->command(4001);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(inspect('A', Messages), 2u);
+}
+
+// ---- KV450
+
+TEST_F(CommandTest, Kv450UnchangedGoesToTheCurrentOrToAllEnabled) {
+    connectLine(Model::KV450, "ABD0");
+    enable("AD0");
+    open<kv450::Kv450Window>();
+    EXPECT_EQ(window->commandList()->lines(), QStringList({"Config device...", "Turn off UPS battery"}));
+    select('D');
+    testsupport::ModalScript script;
+    script.press("Config Device...", "OK");
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(history(), QStringList({"SConfig device... of D", "R<ACK>"}));
+    EXPECT_EQ(settingsOf('D'), "NBNNN9");
+    for (char a : {'A', 'B', '0'}) EXPECT_EQ(settingsOf(a), "") << a;
+
+    window->history()->clearLines();
+    script.run("Config Device...", Choose({kit::kIdAll}));
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(history(), QStringList({"SConfig device... of A", "R<ACK>", "SConfig device... of D", "R<ACK>",
+                                      "SConfig device... of 0", "R<ACK>"}));
+    for (char a : {'A', 'D', '0'}) EXPECT_EQ(settingsOf(a), "NBNNN9") << a;
+    EXPECT_EQ(settingsOf('B'), "");
+}
+
+TEST_F(CommandTest, Kv450ChoicesReachTheTerminal) {
+    connectLine(Model::KV450, "A");
+    enable("A");
+    open<kv450::Kv450Window>();
+    select('A');
+    testsupport::ModalScript script;
+    script.run("Config Device...", Choose({kv450::kIdLocked, kv450::kIdLow, kv450::kIdIntDisable}));
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(settingsOf('A'), "FBNNK0");
+
+    // Each run starts from the initial record again; "Default" then OK gives it.
+    script.run("Config Device...", [](QWidget* w) {
+        auto* d = qobject_cast<ui::Dialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->controlAs<QRadioButton>(kv450::kIdUnlocked)->isChecked());
+        d->controlAs<QRadioButton>(kv450::kIdExtDisable)->click();
+        d->controlAs<QRadioButton>(kit::kIdAll)->click();
+        d->command(kit::kIdDefault);
+        d->command(ui::IdOk);
+    });
+    window->command(4000);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(settingsOf('A'), "NBNNN9");
+    EXPECT_EQ(history().size(), 4);
+}
+
+TEST_F(CommandTest, Kv450UpsBatteryGoesToTheSelectedAddressEvenWhenNotEnabled) {
+    connectLine(Model::KV450, "A3");
+    enable("A");
+    open<kv450::Kv450Window>();
+    select('3');
+    window->command(4001);  // no dialog, no question
+    EXPECT_EQ(history(), QStringList({"STurn off UPS battery...of 3", "R<ACK>"}));
+    EXPECT_EQ(inspect('3', LastMessage), "F");
+    EXPECT_TRUE(inspect('3', UpsOff));
+    EXPECT_FALSE(inspect('A', UpsOff));
+
+    line.edit('3', [](tarvex::sim::Terminal& t) { t.messageAnswer = 1; });
+    window->history()->clearLines();
+    window->command(4001);
+    EXPECT_EQ(history(), QStringList({"STurn off UPS battery...of 3", "R<ERROR>"}));
+}
+
+// ---- KV480
+
+TEST_F(CommandTest, Kv480ChoicesReachTheTerminalAndASilentOneIsRecorded) {
+    connectLine(Model::KV480, "AB");
+    enable("AB");
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = true; });
+    open<kv480::Kv480Window>();
+    EXPECT_EQ(window->commandList()->lines(), QStringList({"Config device..."}));
+    select('B');
+    testsupport::ModalScript script;
+    script.run("Config Device...",
+               Choose({kv480::kIdExtPen, kv480::kIdIntMsr, kv480::kIdPartial, kv480::kIdMid, kit::kIdAll}));
+    window->command(4000);
+    EXPECT_TRUE(script.finish(10000));
+    EXPECT_EQ(settingsOf('B'), "PMNNP5");
+    EXPECT_EQ(history(), QStringList({"SConfig device... of A", "R<TIMEOUT>", "SConfig device... of B", "R<ACK>"}));
+}
+
+}  // namespace
