@@ -15,6 +15,7 @@
 #include "tarvex/sim/sim.h"
 #include "ui/line_list.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -110,6 +111,12 @@ protected:
     std::unique_ptr<kit::ToolBoxWindow> window;
 };
 
+void SaveScreenshot(QWidget& w, const QString& name) {
+    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w.grab().toImage().save(dir + "/" + name + ".png"));
+}
+
 int Resets(const tarvex::sim::Terminal& t) { return t.resets; }
 std::string Structure(const tarvex::sim::Terminal& t) { return std::string(t.recordStructure.begin(), t.recordStructure.end()); }
 size_t Messages(const tarvex::sim::Terminal& t) { return t.messages.size(); }
@@ -167,6 +174,7 @@ TEST_F(CommandTest, Kv410StructureTakenIsFollowedByAReset) {
     EXPECT_EQ(inspect('A', LastMessage), std::string("?,\rAAB      L0"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspect('A', Resets) == 1; }, 2000));
     EXPECT_EQ(inspect('C', Messages), 0u);
+    SaveScreenshot(*window, "kv410-toolbox");
 }
 
 TEST_F(CommandTest, Kv410StructureRefusedIsNotFollowedByAReset) {
@@ -266,6 +274,7 @@ TEST_F(CommandTest, Kv450UpsBatteryGoesToTheSelectedAddressEvenWhenNotEnabled) {
     window->history()->clearLines();
     window->command(4001);
     EXPECT_EQ(history(), QStringList({"STurn off UPS battery...of 3", "R<ERROR>"}));
+    SaveScreenshot(*window, "kv450-toolbox");
 }
 
 // ---- KV480
