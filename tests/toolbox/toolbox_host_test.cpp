@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(ToolBoxTest, StartingAPluginHandsItTheHiddenMainWindowAndGivesItBack) {
     window->move(40, 30);
 
     QPointer<QWidget> toolBoxWindow;
+    bool late = false;
     testsupport::ModalScript script;
     script.run("ToolBox", [&](QWidget* w) {
         auto* box = qobject_cast<host::ToolBoxWindow*>(w);
@@ -155,13 +157,27 @@ TEST_F(ToolBoxTest, StartingAPluginHandsItTheHiddenMainWindowAndGivesItBack) {
         w->move(123, 77);
         w->close();
     });
-    window->command(host::kIdToolBox);
+    // Back and still in its exec(): Exit ends that.
+    script.run("Welcome", [&](QWidget* w) {
+        EXPECT_EQ(w, window.get());
+        late = true;
+        window->command(host::kIdExit);
+    });
+    // The main window runs modally, as in the program: hiding it must not end its exec().
+    bool back = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->command(host::kIdToolBox);
+        back = true;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(window->pos(), QPoint(123, 77));
+        EXPECT_EQ(window->state.busy, 0);
+    });
+    EXPECT_EQ(window->exec(), host::kIdExit);
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(late);
     EXPECT_TRUE(script.finish());
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->isEnabled());
-    EXPECT_EQ(window->pos(), QPoint(123, 77));
-    EXPECT_EQ(window->state.busy, 0);
 }
 
 TEST_F(ToolBoxTest, APluginThatCannotBeLoadedSaysLoad) {
