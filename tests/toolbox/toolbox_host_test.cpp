@@ -236,3 +236,31 @@ TEST_F(ToolBoxTest, TheListsFollowTheWindowSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolBoxCandidate, EachRuleOnItsOwn) {
+    struct Case {
+        const char* name;
+        bool plugin;
+        QStringList models;
+        QString description;
+    } cases[] = {
+        {"TbAlpha", true, {"KV450"}, "Device && Record Struct Config"},
+        {"TbBeta", true, {"KV450", "KV45", "Modem"}, "Second Tool"},
+        {"TbNoEntry", true, {"KV480"}, "No Entry"},  // the entry point is not looked for here
+        {"TbUpper", false, {}, ""},
+        {"TbNoIcon", false, {}, ""},
+        {"TbEmpty", false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const host::PluginCandidate got =
+            host::ReadCandidate(QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + c.name + ".so");
+        EXPECT_EQ(got.isPlugin, c.plugin) << c.name;
+        EXPECT_EQ(got.models, c.models) << c.name;
+        EXPECT_EQ(got.description, c.description) << c.name;
+        if (c.plugin) EXPECT_EQ(got.icon.size(), QSize(32, 32)) << c.name;
+    }
+}
+
+}  // namespace
