@@ -259,7 +259,9 @@ TEST(ToolBoxCandidate, EachRuleOnItsOwn) {
         EXPECT_EQ(got.isPlugin, c.plugin) << c.name;
         EXPECT_EQ(got.models, c.models) << c.name;
         EXPECT_EQ(got.description, c.description) << c.name;
-        if (c.plugin) EXPECT_EQ(got.icon.size(), QSize(32, 32)) << c.name;
+        if (c.plugin) {
+            EXPECT_EQ(got.icon.size(), QSize(32, 32)) << c.name;
+        }
     }
 }
 
