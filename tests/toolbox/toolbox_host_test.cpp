@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 QStringList fileNames(const QStringList& paths) {
@@ -193,16 +195,29 @@ TEST_F(ToolBoxTest, APluginThatCannotBeLoadedSaysLoad) {
     bad.write("broken");
     bad.close();
 
-    testsupport::ModalScript script;
-    script.run("Error", [](QWidget* w) {
-        auto* m = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->text(), "Load");
-        testsupport::findButton(w, "OK")->click();
-    });
-    box->command(ui::IdOk);
-    EXPECT_TRUE(script.finish());
-    EXPECT_TRUE(box->isVisible());
+    // Enter, then a double-click on the cell: both start it.
+    ui::LineList* cells = box->pluginList();
+    const QPoint at = cells->visualRect(cells->model()->index(0, 0)).center();
+    const std::function<void()> starts[] = {
+        [&] { QTest::keyClick(cells, Qt::Key_Return); },
+        [&] {
+            QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, at);
+        },
+    };
+    for (const auto& start : starts) {
+        cells->setFocus();
+        testsupport::ModalScript script;
+        script.run("Error", [](QWidget* w) {
+            auto* m = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->text(), "Load");
+            testsupport::findButton(w, "OK")->click();
+        });
+        start();
+        EXPECT_TRUE(script.finish());
+        EXPECT_TRUE(box->isVisible());
+    }
 }
 
 TEST_F(ToolBoxTest, WithoutSelectionOrEntryNothingHappens) {
