@@ -122,9 +122,9 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
             // the last one waits out the budget, which matters when Tarvex_DelayEx set it.
             attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(firstByteMs);
             if (last) attempt.quietEnd = std::max(attempt.quietEnd, deadline);
-            // Never longer than a whole answer of the longest kind could take (or the quiet
-            // wait, when that is longer): noise that never stops must not hold the call.
-            const int longestMs = std::max(transport_->retryFloorMs(wireSize), firstByteMs);
+            // Never longer than the longest answer starting as late as it may: noise that never
+            // stops must not hold the call.
+            const int longestMs = firstByteMs + transport_->restTimeoutMs(kMaxFrame);
             attempt.cap = std::max(attempt.quietEnd, attempt.sentAt + std::chrono::milliseconds(longestMs));
             attempt.firstByteMs = firstByteMs;
         } else {
