@@ -104,7 +104,12 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
     int budgetMs = overrideMs_;
     if (budgetMs <= 0)
         budgetMs = firstByteMs > 0 ? kSilentTries * firstByteMs : transport_->callBudgetMs(wireSize + kMaxFrame);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    // The line's own budget counts silence: time spent taking in an answer that then proved
+    // broken (a long frame with a bad CRC takes seconds at 1200 bit/s) is given back, so that
+    // such an answer still leaves room for the repetitions. A Tarvex_DelayEx budget is the
+    // caller's whole time and stays as it is.
+    const bool budgetCountsSilence = firstByteMs > 0 && overrideMs_ <= 0;
     ++stats_.requests;
 
     // Whatever is still on the line answers an earlier request: it has no meaning now.
@@ -145,7 +150,9 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
             }
             return answer.code;
         }
-        if (Clock::now() >= deadline) break;
+        const auto now = Clock::now();
+        if (budgetCountsSilence && attempt.heard && now > attempt.quietEnd) deadline += now - attempt.quietEnd;
+        if (now >= deadline) break;
     }
     ++stats_.timeouts;
     return TARVEX_TIMEOUT;
@@ -163,6 +170,7 @@ int Session::waitForAnswer(const Frame& request, Try& attempt, Frame& answer) {
         const long n = transport_->read(in, sizeof in, left);
         if (n < 0) return -1;
         if (n == 0) break;
+        attempt.heard = true;
         bool found = false, stray = false;
         decoder_.feedAll(in, size_t(n), [&](const Frame& f) {
             if (found) return;

@@ -83,6 +83,7 @@ private:
         Clock::time_point quietEnd;  // the wait ends here when nothing arrives
         Clock::time_point cap;       // and here at the latest, whatever arrives
         int firstByteMs = 0;         // the line's first-byte time-out (0: none)
+        bool heard = false;          // bytes arrived
         bool drained = false;        // the answer was found behind noise once the line fell quiet
     };
     // 1: answer holds the answer; 0: none came in this try; -1: the line failed.

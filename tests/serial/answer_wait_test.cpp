@@ -3,6 +3,7 @@
 // for as long as its own length byte says, however slow the line.
 #include "sim_on_pty.h"
 
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -91,6 +92,38 @@ TEST_P(AnswerWait, ALongAnswerArrivesWholeAtTheLineRate) {
         len = sizeof got;
         EXPECT_EQ(api().POLL(&ctx, 'C', got, &len), TARVEX_EOT) << "nothing doubled";
     }
+}
+
+// A long answer that arrives damaged takes the line's time without being an answer; the
+// repetition still comes, and the kept answer arrives whole the second time.
+TEST_P(AnswerWait, ADamagedLongAnswerStillLeavesRoomForTheRepetition) {
+    startAt(GetParam());
+    sim::Bytes record(250, 'r');
+    line.edit('C', [&](sim::Terminal& t) {
+        t.records.clear();
+        t.queueRecord(record);
+    });
+    sim::Faults f;
+    f.corrupt = 1.0;
+    line.setFaults(f);
+    // The first answer is damaged as it leaves; the next ones go out clean.
+    std::atomic<bool> done{false};
+    std::thread healer([&] {
+        while (!done && line.stats().corrupted == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        line.setFaults({});
+    });
+    const sim::LineStats before = line.stats();
+    uint8_t got[255];
+    uint8_t len = sizeof got;
+    const int status = api().POLL(&ctx, 'C', got, &len);
+    done = true;
+    healer.join();
+    ASSERT_EQ(status, TARVEX_OK);
+    EXPECT_EQ(line.stats().corrupted - before.corrupted, 1u);
+    EXPECT_EQ(line.stats().framesIn - before.framesIn, 2u);
+    EXPECT_EQ(line.stats().replays - before.replays, 1u) << "the repetition is answered from the kept answer";
+    ASSERT_EQ(len, record.size());
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), got));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AnswerWait, ::testing::ValuesIn(kRates), rateName);
