@@ -129,8 +129,8 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
             if (last) attempt.quietEnd = std::max(attempt.quietEnd, deadline);
             // Never longer than the longest answer starting as late as it may: noise that never
             // stops must not hold the call.
-            const int longestMs = firstByteMs + transport_->restTimeoutMs(kMaxFrame);
-            attempt.cap = std::max(attempt.quietEnd, attempt.sentAt + std::chrono::milliseconds(longestMs));
+            attempt.longestMs = firstByteMs + transport_->restTimeoutMs(kMaxFrame);
+            attempt.cap = std::max(attempt.quietEnd, attempt.sentAt + std::chrono::milliseconds(attempt.longestMs));
             attempt.firstByteMs = firstByteMs;
         } else {
             attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(retransmitWaitMs(wireSize, budgetMs));
@@ -189,7 +189,15 @@ int Session::waitForAnswer(const Frame& request, Try& attempt, Frame& answer) {
             // request), the terminal's turn for ours starts only now.
             const auto now = Clock::now();
             auto want = now + std::chrono::milliseconds(transport_->restTimeoutMs(decoder_.missing()));
-            if (stray) want = std::max(want, now + std::chrono::milliseconds(attempt.firstByteMs));
+            if (stray) {
+                want = std::max(want, now + std::chrono::milliseconds(attempt.firstByteMs));
+                // Once per try the longest answer may start over behind such a frame, so that a
+                // repetition does not talk over an answer that was queued behind it.
+                if (!attempt.capRenewed) {
+                    attempt.cap = std::max(attempt.cap, now + std::chrono::milliseconds(attempt.longestMs));
+                    attempt.capRenewed = true;
+                }
+            }
             end = std::min(std::max(end, want), attempt.cap);
         }
     }

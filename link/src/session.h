@@ -83,6 +83,8 @@ private:
         Clock::time_point quietEnd;  // the wait ends here when nothing arrives
         Clock::time_point cap;       // and here at the latest, whatever arrives
         int firstByteMs = 0;         // the line's first-byte time-out (0: none)
+        int longestMs = 0;           // first byte as late as it may come, then the longest frame
+        bool capRenewed = false;     // cap moved once behind a frame that was not the answer
         bool heard = false;          // bytes arrived
         bool drained = false;        // the answer was found behind noise once the line fell quiet
     };
