@@ -30,7 +30,8 @@ public:
     long read(uint8_t* data, size_t room, int timeoutMs) override;
     void discardInput() override { port_.discardInput(); }
     int answerTimeoutMs(size_t bytes) const override;
-    // A request is sent again only once the longest answer could have arrived in full.
+    // The longest answer in full. The protocol core waits by the first-byte and rest waits
+    // below instead; this stays the whole-try wait for a core that cannot follow the bytes.
     int retryFloorMs(size_t bytes) const override;
     // The request's wire time, the terminal's turn and the margin: no byte by then, no answer.
     int firstByteTimeoutMs(size_t requestBytes) const override;
