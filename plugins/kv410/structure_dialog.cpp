@@ -132,7 +132,8 @@ StructureDialog::StructureDialog(RecordStructure& structure, QWidget* parent)
         const int field = editor_.view.first + row;
         if (field >= FieldCount(editor_.work)) return;
         SetFieldName(editor_.work, field, text.toLatin1().toStdString());
-        cell(kIdNameCell + row)->setText(text);
+        // The cell shows the bytes that will be sent (a character outside Latin-1 becomes "?").
+        cell(kIdNameCell + row)->setText(QString::fromLatin1(FieldName(editor_.work, field).c_str()));
     });
     connect(typeList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0) return;
