@@ -262,6 +262,8 @@ void StructureDialog::selectCell(int id) {
     sizeList_->setCurrentIndex(FieldSize(e.work, field) - 1);
     cell(kIdSizeCell + row)->setText(QString::number(FieldSize(e.work, field)));
 
+    // Typing into the name edit replaces the name, as in any in-place editor.
+    nameEdit_->selectAll();
     QWidget* focus[] = {nameEdit_, typeList_, sizeList_};
     focus[CellColumn(id)]->setFocus();
     for (const auto& l : lay) cell(l.cellId)->hide();

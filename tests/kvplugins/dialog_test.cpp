@@ -392,6 +392,14 @@ TEST_F(StructureTest, DelAndMoveDownKeepTheSelectionOnScreen) {
     EXPECT_EQ(d().editor().view.selectedRow, 3);
 }
 
+TEST_F(StructureTest, TypingAfterNewReplacesTheNewName) {
+    open();
+    d().command(kv410::kIdNew);
+    QTest::keyClicks(c<QLineEdit>(kv410::kIdNameEdit), "SHIFT");
+    EXPECT_EQ(names(), "?|SHIFT|");
+    EXPECT_EQ(c<QPushButton>(kv410::kIdNameCell + 1)->text(), "SHIFT");
+}
+
 TEST_F(StructureTest, ClickingACellPutsTheEditorsOnItsRow) {
     open();
     add(2);
