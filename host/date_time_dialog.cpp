@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -22,6 +23,27 @@ constexpr int kValueLists[] = {DateTimeDialog::kIdHour,  DateTimeDialog::kIdMinu
                                DateTimeDialog::kIdDay,   DateTimeDialog::kIdYear};
 
 QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// A value list shows one entry, so the entry it shows must be the one OK takes: the wheel steps
+// the selection as the arrow keys do, instead of scrolling past it.
+class ClockValueList : public ui::LineList {
+public:
+    explicit ClockValueList(QWidget* parent) : ui::LineList(parent) {}
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        wheel_ += e->angleDelta().y();
+        const int steps = wheel_ / 120;
+        wheel_ %= 120;
+        e->accept();
+        if (steps == 0 || count() == 0) return;
+        const int from = std::max(selectedLine(), 0);
+        setSelectedLine(std::clamp(from - steps, 0, count() - 1));
+    }
+
+private:
+    int wheel_ = 0;
+};
 
 }  // namespace
 
@@ -49,7 +71,8 @@ DateTimeDialog::DateTimeDialog(QWidget* parent, ops::ClockSetting& setting, bool
         {kIdMonth, 14, 36, 24, "Month"},  {kIdDay, 44, 36, 18, "Day"},       {kIdYear, 68, 36, 28, "Year"},
     };
     for (const Place& pl : places) {
-        ui::LineList* l = addList(pl.id, pl.x, pl.y, pl.cx, 12);
+        auto* l = new ClockValueList(this);
+        addControl(l, pl.id, pl.x, pl.y, pl.cx, 12);
         l->setAccessibleName(QString::fromLatin1(pl.name));
         l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->setDrawFunction(drawClockValueLine);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using host::DateTimeDialog;
 using tarvex::sim::Model;
@@ -87,6 +88,27 @@ TEST_F(DateTimeDialogTest, DayBeyondTheMonthMovesToItsLastDay) {
     EXPECT_EQ(list(DateTimeDialog::kIdDay)->count(), 31);
     QTest::keyClick(list(DateTimeDialog::kIdYear), Qt::Key_Down);  // the year list counts too
     EXPECT_EQ(selected(DateTimeDialog::kIdYear), Q("2006"));
+}
+
+TEST_F(DateTimeDialogTest, WheelStepsTheValueItShows) {
+    open();
+    choose(2005, 3);
+    list(DateTimeDialog::kIdDay)->setSelectedLine(30);
+    ui::LineList* month = list(DateTimeDialog::kIdMonth);
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(5, 5), month->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(month->viewport(), &e);
+    };
+    wheel(-120);  // one notch down: the next month
+    EXPECT_EQ(selected(DateTimeDialog::kIdMonth), Q("Apr"));
+    EXPECT_EQ(month->topLine(), month->selectedLine());
+    EXPECT_EQ(selected(DateTimeDialog::kIdDay), Q("30"));
+    wheel(240);  // two notches up, bounded by the first entry
+    EXPECT_EQ(selected(DateTimeDialog::kIdMonth), Q("Feb"));
+    wheel(360);
+    EXPECT_EQ(selected(DateTimeDialog::kIdMonth), Q("Jan"));
+    EXPECT_EQ(month->topLine(), 0);
 }
 
 TEST_F(DateTimeDialogTest, DefaultRestoresThePcClockAndItsDay) {

@@ -74,3 +74,20 @@ TEST(CommandsScreenshot, SetDateAndTime) {
     EXPECT_GT(HighlightPixels(focused, d, day), 0);
     EXPECT_EQ(HighlightPixels(focused, d, d.valueList(host::DateTimeDialog::kIdYear)), 0);
 }
+
+TEST_F(CommandsWindow, ScreenshotHistoryAfterTheCommands) {
+    line.add('A', tarvex::sim::Model::KV450).putFile("MAIN.EXE", std::string(64, 'm'));
+    line.add('C', tarvex::sim::Model::KV410);
+    connect("AC");
+    select(Q("A:\\MAIN.EXE"));
+    testsupport::ModalScript script;
+    script.press(Q("Run program of A..."), Q("OK"));
+    window->command(host::kIdRun);
+    ASSERT_TRUE(script.finish());
+    select(Q("C:\\\r"));
+    window->command(host::kIdRun);  // a KV410: "Not supported"
+    const QImage img = Render(*window, QStringLiteral("main-window-commands.png"));
+    EXPECT_EQ(history().mid(history().size() - 3),
+              (QStringList{Q("SRun A:\\Terminal"), Q("R<ACK>"), Q("INot supported")}));
+    EXPECT_FALSE(img.isNull());
+}
