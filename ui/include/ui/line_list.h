@@ -88,7 +88,11 @@ public:
 
     int lineHeight() const { return lineHeight_; }
     void setLineHeight(int h);
-    int clientHeight() const;   // height inside the frame
+    // The width the lines may be scrolled across (0: the list's own width, no horizontal
+    // scrolling). A list narrower than this shows its horizontal scroll bar.
+    void setHorizontalExtent(int pixels);
+    int horizontalExtent() const { return extent_; }
+    int clientHeight() const;   // height inside the frame, less a horizontal scroll bar
     int clientWidth() const;
     int visibleLines() const;   // whole lines that fit the client height
 
@@ -102,6 +106,7 @@ private:
     LineDrawFunction draw_;
     LineAccessibleText accessible_;
     int lineHeight_;
+    int extent_ = 0;
     bool sorted_ = false;
     bool greyed_ = false;
 };
