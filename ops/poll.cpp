@@ -5,6 +5,7 @@ namespace ops {
 void PollPasses::endPass() {
     silent_ = answers_ > 0 ? 0 : silent_ + 1;
     answers_ = 0;
+    ++passes_;
 }
 
 PollPasses::Tick PollPasses::begin(const core::Int32LE* addressFlags) {

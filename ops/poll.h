@@ -62,6 +62,7 @@ public:
     int position() const { return position_; }
     int answers() const { return answers_; }
     int silentPasses() const { return silent_; }
+    int completedPasses() const { return passes_; }
     bool inRange(int index) const { return index >= first_ && index <= last_; }
 
 private:
@@ -72,6 +73,7 @@ private:
     int position_ = 0;
     int answers_ = 0;
     int silent_ = 0;
+    int passes_ = 0;
 };
 
 // How one address's drain ended.
