@@ -30,6 +30,25 @@ QString PollingDialog::RecordLine(char letter, const std::uint8_t* bytes, std::s
     return line;
 }
 
+void PollingDialog::PendingLines::add(QString line) {
+    if (static_cast<int>(lines_.size()) == kRecordLines) lines_.pop_front();
+    lines_.push_back(std::move(line));
+}
+
+void PollingDialog::PendingLines::showIn(ui::LineList* list) {
+    if (lines_.empty()) return;
+    if (lines_.size() > 1) {
+        // All but the newest line in one go, keeping the list's limit; the newest then comes
+        // through AddListLine, which scrolls it into view as each added line would be.
+        QStringList kept = list->lines();
+        for (std::size_t i = 0; i + 1 < lines_.size(); ++i) kept << lines_[i];
+        if (kept.size() > kRecordLines) kept.remove(0, kept.size() - kRecordLines);
+        list->setLines(kept);
+    }
+    ui::AddListLine(list, lines_.back(), kRecordLines, true);
+    lines_.clear();
+}
+
 PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
                              const core::LocationRecord& location, char currentLetter)
     : ui::Dialog(parent), ctx_(ctx), job_(job), location_(location),
@@ -117,6 +136,7 @@ void PollingDialog::tick() {
     busy_ = true;
     auto* address = controlAs<QLabel>(IdAddress);
     char polled = 0;
+    PendingLines lines;
     const ops::PollStep step = ops::PollTick(
         passes_, ctx_, location_.addressFlags, job_.file,
         [&](char letter) {
@@ -125,8 +145,9 @@ void PollingDialog::tick() {
             address->repaint();
         },
         [&](const std::uint8_t* bytes, std::size_t length) {
-            ui::AddListLine(records_, RecordLine(polled, bytes, length), kRecordLines, true);
+            lines.add(RecordLine(polled, bytes, length));
         });
+    lines.showIn(records_);
     if (step.ended()) {
         // The busy flag stays set: no tick runs again before the window closes.
         postCommand(IdEnded);

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <deque>
+
 namespace ui {
 class LineList;
 }
@@ -40,6 +42,21 @@ public:
     // The list line of a record: its letter, ":", a blank and the record's bytes, one
     // character each.
     static QString RecordLine(char letter, const std::uint8_t* bytes, std::size_t length);
+
+    // The record lines of one tick, shown together when the tick's drain is over (nothing is
+    // painted before then anyway). Only the last kRecordLines of them can stay in the list, so
+    // only those are kept: a drain of thousands of records does not pay for lines that the
+    // list would drop at once.
+    class PendingLines {
+    public:
+        void add(QString line);
+        // Adds them to list as the record list adds lines, oldest first, and forgets them.
+        void showIn(ui::LineList* list);
+        int size() const { return static_cast<int>(lines_.size()); }
+
+    private:
+        std::deque<QString> lines_;
+    };
 
 protected:
     void firstPaint() override;

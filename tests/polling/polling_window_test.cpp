@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include "ui/list_routines.h"
+
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -305,4 +307,34 @@ TEST_F(PollingWindow, TheRecordListKeepsTheLast256Lines) {
     EXPECT_EQ(lines.first(), Q("A: r045\r\n"));
     EXPECT_EQ(current, 255);
     EXPECT_EQ(read(defaultFile()), all);
+}
+
+// One tick's lines shown together end as they would one by one: the same lines, the newest
+// current and the same top line.
+TEST(PollingRecordList, PendingLinesEndAsAddingEachLine) {
+    const struct {
+        int before;
+        int added;
+    } cases[] = {{0, 1}, {0, 5}, {3, 40}, {250, 10}, {256, 300}, {10, 256}, {256, 1}};
+    for (const auto& c : cases) {
+        ui::LineList each, together;
+        for (ui::LineList* l : {&each, &together}) {
+            l->resize(300, 10 * l->lineHeight() + 4);
+            l->show();
+            for (int i = 0; i < c.before; ++i)
+                ui::AddListLine(l, QStringLiteral("old %1").arg(i), host::PollingDialog::kRecordLines, true);
+        }
+        host::PollingDialog::PendingLines pending;
+        for (int i = 0; i < c.added; ++i) {
+            const QString text = QStringLiteral("new %1").arg(i);
+            ui::AddListLine(&each, text, host::PollingDialog::kRecordLines, true);
+            pending.add(text);
+        }
+        EXPECT_EQ(pending.size(), std::min(c.added, host::PollingDialog::kRecordLines));
+        pending.showIn(&together);
+        const std::string name = std::to_string(c.before) + " + " + std::to_string(c.added);
+        EXPECT_EQ(together.lines(), each.lines()) << name;
+        EXPECT_EQ(together.currentLine(), each.currentLine()) << name;
+        EXPECT_EQ(together.topLine(), each.topLine()) << name;
+    }
 }
