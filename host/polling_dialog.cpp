@@ -89,6 +89,11 @@ PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
     if (QWidget* main = ui::MainWindow(); main && main != this) main->showMinimized();
+}
+
+void PollingDialog::showEvent(QShowEvent* e) {
+    ui::Dialog::showEvent(e);
+    // The main window has just gone down: this window takes the foreground.
     raise();
     activateWindow();
 }

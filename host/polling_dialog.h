@@ -62,6 +62,7 @@ protected:
     void firstPaint() override;
     void closeBox() override {}
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void tick();

@@ -147,14 +147,17 @@ TEST_F(PollingWindow, TheNameProposedIsTheDirectoryAndPollDatThenTheLastOneChose
         EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
         // It starts from the stored name, not from what was typed.
         EXPECT_EQ(chooser->directory().absolutePath(), QString::fromStdString(dir.string()));
-        chooser->selectFile(Native(dir / "missing" / "x.dat"));
+        // Typed as a user types a path into the name field.
+        auto* typed = chooser->findChild<QLineEdit*>(Q("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        typed->setText(Native(dir / "missing" / "x.dat"));
         {
             testsupport::ModalScript refusal;
             refusal.press(Q("Save Poll Data File..."), Q("OK"));
             static_cast<QDialog*>(chooser)->accept();  // refused: the folder does not exist
         }
         EXPECT_TRUE(chooser->isVisible());
-        chooser->selectFile(Native(chosen));
+        typed->setText(Native(chosen));
         static_cast<QDialog*>(chooser)->accept();
     };
     {
