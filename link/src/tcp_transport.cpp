@@ -17,9 +17,11 @@ namespace tarvex::link {
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// Rounded up: poll() counts whole milliseconds, and a wait cut to the millisecond below would
+// end before its deadline (a 1 ms wait would not wait at all).
 int msLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : int((left + 999) / 1000);
 }
 }  // namespace
 

@@ -71,15 +71,40 @@ void Server::dropConnection() {
 void Server::serve() {
     int client = -1;
     std::unique_ptr<Endpoint> endpoint;
+    // Answers the PC has not taken yet. While any wait, no further request is read: a PC that
+    // asks without reading is held back by its own line, and this thread never blocks on it.
+    Bytes pending;
+    size_t pendingAt = 0;
     auto closeClient = [&] {
         if (client >= 0) ::close(client);
         client = -1;
         endpoint.reset();
+        pending.clear();
+        pendingAt = 0;
+    };
+    // Writes what the PC's socket takes now; false when the PC is gone.
+    auto flush = [&] {
+        while (pendingAt < pending.size()) {
+            const ssize_t n = ::send(client, pending.data() + pendingAt, pending.size() - pendingAt,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                pendingAt += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            return false;
+        }
+        if (pendingAt == pending.size()) {
+            pending.clear();
+            pendingAt = 0;
+        }
+        return true;
     };
     uint8_t buf[4096];
-    Bytes out;
     while (!stopping_) {
-        pollfd fds[3] = {{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {client, POLLIN, 0}};
+        const short clientEvents = pending.empty() ? POLLIN : POLLOUT;
+        pollfd fds[3] = {{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {client, clientEvents, 0}};
         int timeout = -1;
         if (endpoint) {
             if (auto due = endpoint->nextDue()) {
@@ -95,7 +120,7 @@ void Server::serve() {
             if (dropRequested_.exchange(false)) closeClient();
         }
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
                 // The last PC may have closed just before this one came: look before refusing.
                 if (client >= 0) {
@@ -109,30 +134,21 @@ void Server::serve() {
                     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     client = fd;
                     endpoint = std::make_unique<Endpoint>(line_);
+                    fds[2].revents = 0;  // the events polled were another connection's
                 }
             }
         }
-        if (client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (client >= 0 && pending.empty() && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
             if (n <= 0) {
-                if (n == 0 || (errno != EINTR && errno != EAGAIN)) closeClient();
+                if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) closeClient();
             } else {
                 endpoint->received(buf, size_t(n));
             }
         }
         if (endpoint) {
-            out.clear();
-            endpoint->takeOutput(out);
-            size_t sent = 0;
-            while (sent < out.size()) {
-                const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) {
-                    if (n < 0 && errno == EINTR) continue;
-                    closeClient();
-                    break;
-                }
-                sent += size_t(n);
-            }
+            endpoint->takeOutput(pending);
+            if (!flush()) closeClient();
             if (endpoint && endpoint->cut()) closeClient();
         }
     }

@@ -47,7 +47,12 @@ protected:
         });
         return out;
     }
-    uint64_t framesIn() { return line.stats().framesIn; }
+    // Requests the terminal acted on: a resend after a late answer is answered from the replay
+    // cache and does not count as another block.
+    uint64_t framesIn() {
+        const tarvex::sim::LineStats st = line.stats();
+        return st.framesIn - st.replays;
+    }
 
     tarvex::sim::Line line;
     std::unique_ptr<tarvex::sim::Server> server;

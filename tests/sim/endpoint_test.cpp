@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <future>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -161,4 +163,48 @@ TEST(Server, OnePcAtATime) {
     ASSERT_GT(clash.startTcp(0), 0);
     EXPECT_EQ(other.startTcp(uint16_t(clash.port())), -1);
     EXPECT_FALSE(other.error().empty());
+}
+
+// A PC that asks and asks but never reads its answers must not hold the simulator: it stops
+// when told to, and stays within bounded memory meanwhile.
+TEST(Server, StopsWhileThePcReadsNothing) {
+    Line line;
+    line.add('B', Model::KV450).putFile("BIG.DAT", Bytes(4096, 0x55));
+    Server server(line);
+    const int port = server.startTcp(0);
+    ASSERT_GT(port, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const Bytes open = request('B', 1, req::OpenRead, "BIG.DAT");
+    ASSERT_EQ(::send(fd, open.data(), open.size(), MSG_NOSIGNAL), ssize_t(open.size()));
+    // Each short request draws a full block: the answers pile up far faster than the requests.
+    Bytes burst;
+    for (int i = 0; i < 4096; ++i) {
+        const Bytes rq = request('B', uint8_t(2 + i % 200), req::ReadBlock, std::string(4, '\0'));
+        burst.insert(burst.end(), rq.begin(), rq.end());
+    }
+    size_t sentTotal = 0;
+    for (;;) {
+        const ssize_t n = ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sentTotal += size_t(n);
+            if (sentTotal > (64u << 20)) break;
+            continue;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, 500) == 1) continue;
+        break;  // the simulator stopped taking requests (or dropped the PC)
+    }
+    auto stopped = std::async(std::launch::async, [&] { server.stop(); });
+    const bool inTime = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(inTime) << "the simulator hangs on a PC that reads nothing (" << sentTotal << " bytes asked)";
+    ::close(fd);  // frees a simulator stuck in its write, so the test ends either way
+    stopped.get();
+    EXPECT_FALSE(server.running());
 }
