@@ -92,6 +92,7 @@ TEST_F(PollingWindow, EightSilentPassesEndPollingWithTimeout) {
     script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
         host::PollingDialog* d = AsPolling(w);
         EXPECT_TRUE(window->isMinimized());
+        EXPECT_GT(window->state.busy, 0);  // the keep-alive probe stays away while polling runs
         ASSERT_TRUE(testsupport::waitFor([&] { return !d->isVisible(); }, 15000));
         EXPECT_EQ(d->passes().silentPasses(), 8);
         EXPECT_EQ(d->passes().completedPasses(), 8);
@@ -99,6 +100,7 @@ TEST_F(PollingWindow, EightSilentPassesEndPollingWithTimeout) {
     });
     ASSERT_TRUE(poll(script, 20000));
     EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->state.busy, 0);
     EXPECT_EQ(lastHistory(2), (QStringList{Q("SPolling"), Q("R<TIMEOUT>")}));
     EXPECT_TRUE(fs::exists(defaultFile()));
 }
