@@ -1,9 +1,22 @@
 #include "main_window.h"
+#include "toolbox_reader.h"
+#include "toolbox_window.h"
 
 namespace host {
 
 void MainWindow::onToolBox() {
-    // built with the ToolBox work
+    BusyScope busy(state);
+    // Hidden without the dialog's own hiding, which would end the main window's exec().
+    setEnabled(false);
+    QWidget::setVisible(false);
+    {
+        ToolBoxWindow box(this, &state.link, state.current, PluginFolder());
+        box.exec();
+    }
+    QWidget::setVisible(true);
+    setEnabled(true);
+    raise();
+    activateWindow();
 }
 
 }  // namespace host

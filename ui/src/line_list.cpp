@@ -83,6 +83,7 @@ public:
     explicit LineDelegate(LineList* list) : QStyledItemDelegate(list), list_(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        if (list_->columnWidth_ > 0) return QSize(list_->columnWidth_, list_->lineHeight_);
         return QSize(option.rect.width() > 0 ? option.rect.width() : list_->clientWidth(),
                      list_->lineHeight_);
     }
@@ -287,6 +288,19 @@ void LineList::setTopLine(int i) {
 void LineList::setLineHeight(int h) {
     if (h <= 0 || h == lineHeight_) return;
     lineHeight_ = h;
+    doItemsLayout();
+    viewport()->update();
+}
+
+void LineList::setColumnWidth(int w) {
+    if (w < 0 || w == columnWidth_) return;
+    columnWidth_ = w;
+    const bool columns = w > 0;
+    setFlow(QListView::TopToBottom);
+    setWrapping(columns);
+    setHorizontalScrollBarPolicy(columns ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(columns ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     doItemsLayout();
     viewport()->update();
 }

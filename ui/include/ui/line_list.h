@@ -88,6 +88,10 @@ public:
 
     int lineHeight() const { return lineHeight_; }
     void setLineHeight(int h);
+    // Several columns of this width, filled top to bottom and scrolled sideways (0: one column
+    // as wide as the list, scrolled by lines).
+    void setColumnWidth(int w);
+    int columnWidth() const { return columnWidth_; }
     int clientHeight() const;   // height inside the frame
     int clientWidth() const;
     int visibleLines() const;   // whole lines that fit the client height
@@ -102,6 +106,7 @@ private:
     LineDrawFunction draw_;
     LineAccessibleText accessible_;
     int lineHeight_;
+    int columnWidth_ = 0;
     bool sorted_ = false;
     bool greyed_ = false;
 };
