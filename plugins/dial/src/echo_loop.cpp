@@ -15,7 +15,9 @@ int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoU
             const int result = source.echo(buffer, kEchoBufferSize);
             buffer[kEchoBufferSize - 1] = 0;
             source.show(buffer);
-            if (result != 0) answer = result;
+            // A picked-up call stays picked up: text that follows CONNECT in the same pass must
+            // not hide it, or the call would be up with nobody told.
+            if (result != 0 && !(until == EchoUntil::PickedUp && answer == kAnswerPickedUp)) answer = result;
             const std::uint32_t now = source.tick();
             if (now < start) start = now;
             elapsed = now - start;

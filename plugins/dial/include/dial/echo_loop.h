@@ -27,7 +27,8 @@ enum class EchoUntil {
 
 // Echo passes, each reading while the modem keeps sending, until the wanted answer came or
 // 5000 ms passed since start. A tick below start means the counter wrapped: start becomes that
-// tick (the caller's mark follows it). Returns the answer of the last pass (0: none).
+// tick (the caller's mark follows it). Returns the answer of the last pass (0: none); in a
+// detection, a 2 is not replaced by a later result of its pass.
 int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoUntil until);
 
 // After a command was sent: from now until any answer.
