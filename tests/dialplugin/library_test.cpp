@@ -3,6 +3,7 @@
 #include "modal_script.h"
 #include "tarvex.h"
 #include "toolbox_plugin.h"
+#include "toolbox_reader.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -32,6 +33,14 @@ TEST(DialDevLibrary, CarriesItsTextsAndIcon) {
     EXPECT_EQ(image.size(), QSize(32, 32));
     EXPECT_EQ(icon(102, &size), nullptr);
     lib.unload();
+}
+
+TEST(DialDevLibrary, TheHostTakesItAsTheModemPlugin) {
+    const host::PluginCandidate c = host::ReadCandidate(QStringLiteral(DIALDEV_PATH));
+    EXPECT_TRUE(c.isPlugin);
+    EXPECT_EQ(c.models, QStringList{"Modem"});
+    EXPECT_EQ(c.description, "Modem Tool");
+    EXPECT_EQ(c.icon.size(), QSize(32, 32));
 }
 
 TEST(DialDevLibrary, EntryPointRunsTheToolBoxWindowUntilExit) {

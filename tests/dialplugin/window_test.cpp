@@ -112,6 +112,7 @@ protected:
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->text(), shown);
             EXPECT_EQ(edit->maxLength(), 255);
+            EXPECT_EQ(dialog->focusWidget(), testsupport::findButton(w, "OK")) << "the focus starts on OK";
             if (!text.isNull()) edit->setText(text);
             dialog->command(ok ? ui::IdOk : ui::IdCancel);
         });
