@@ -89,6 +89,14 @@ ToolBoxWindow::ToolBoxWindow(QWidget* mainWindow, TarvexContext* link, core::Loc
     plugins->setDrawFunction(drawPluginCell);
     plugins->setLineHeight(kPluginCellSize);
     plugins->setColumnWidth(kPluginCellSize);
+    // The cells were laid out for a dialog font that puts three lines of description in their
+    // 40-pixel text area; a larger platform font would cut the third line off.
+    QFont cellFont = plugins->font();
+    while (QFontMetrics(cellFont).lineSpacing() * 3 > 40 && cellFont.pixelSize() != 8) {
+        const int px = cellFont.pixelSize() > 0 ? cellFont.pixelSize() : QFontMetrics(cellFont).height();
+        cellFont.setPixelSize(px - 1);
+    }
+    plugins->setFont(cellFont);
     plugins->setAccessibleName(QStringLiteral("Plug-ins"));
     // What a screen reader says for a cell: the plug-in's file name.
     plugins->setAccessibleTextFunction([](const QString& path) { return path.section(QLatin1Char('/'), -1); });

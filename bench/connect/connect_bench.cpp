@@ -2,6 +2,8 @@
 //   - one presence probe (bell, then address echo) of a terminal that answers, and of one that
 //     does not hear the PC, at several rates of a pseudo-terminal line;
 //   - the whole rate search for a terminal at 19200 bit/s (57600, 38400, then 19200 answers);
+//   - one call to a terminal that hears the PC and answers nothing, at 57600, 9600 and 1200 bit/s;
+//   - the whole rate search when nothing answers at any rate (the worst case of the dialog);
 //   - one keep-alive version request over TCP/IP, answered and unanswered.
 #include "ops/auto_rate.h"
 #include "ops/parameter_packet.h"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -76,6 +79,69 @@ int ProbeRates() {
     return switched ? 0 : 1;
 }
 
+// A line whose one terminal answers nothing, on a pseudo-terminal mapped to a COM port.
+struct SilentLine {
+    tarvex::sim::Line line;
+    tarvex::sim::PtyFront front{line, {}};
+    std::unique_ptr<PortsFileEntry> port;
+    TarvexContext ctx{};
+    bool ok = false;
+
+    SilentLine() {
+        line.add('A', tarvex::sim::Model::KV450).silent = true;
+        std::string error;
+        if (!front.start(&error)) {
+            std::fprintf(stderr, "pseudo-terminal: %s\n", error.c_str());
+            return;
+        }
+        port = std::make_unique<PortsFileEntry>(front.slavePath());
+        Tarvex_Init(&ctx);
+        ok = port->number() && Tarvex_SetupEx(&ctx, port->number(), '7', '1', 'N') && Tarvex_Connect(&ctx);
+        if (!ok) std::fprintf(stderr, "cannot open the pseudo-terminal line\n");
+    }
+    ~SilentLine() {
+        Tarvex_Disconnect(&ctx);
+        Tarvex_Done(&ctx);
+        front.stop();
+    }
+    // Moves both ends to the rate of a baud code.
+    void rate(char code) {
+        front.setTerminalRate('A', tarvex::sim::LineRate{tarvex::sim::baudOfCode(uint8_t(code)), 1, 'N'});
+        Tarvex_SetupEx(&ctx, port->number(), code, '1', 'N');
+    }
+};
+
+int SilentCalls() {
+    SilentLine l;
+    if (!l.ok) return 1;
+    std::printf("one call (bell) to a terminal that answers nothing, ms:\n");
+    for (char code : {'A', '7', '4'}) {
+        l.rate(code);
+        const auto t0 = Clock::now();
+        const int s = Tarvex_BELL(&l.ctx, 'A');
+        std::printf("  %5d bit/s  status %d %10.1f\n", tarvex::sim::baudOfCode(uint8_t(code)), s, Ms(t0));
+    }
+    return 0;
+}
+
+int EmptySearch() {
+    SilentLine l;
+    if (!l.ok) return 1;
+    std::printf("rate search when nothing answers (bell + address echo per rate), ms:\n");
+    double total = 0;
+    for (char code = ops::kFirstTrialCode; ops::IsTrialCode(code); code = ops::NextTrialCode(code)) {
+        l.rate(code);
+        const auto t0 = Clock::now();
+        const bool found = ops::ProbeTerminal(&l.ctx, 'A');
+        const double ms = Ms(t0);
+        total += ms;
+        std::printf("  %5d bit/s  %-9s %10.1f\n", tarvex::sim::baudOfCode(uint8_t(code)),
+                    found ? "answers" : "nothing", ms);
+    }
+    std::printf("  whole search: %.0f ms (+ 9 x 250 ms ticks in the dialog)\n", total);
+    return 0;
+}
+
 int KeepAlive() {
     tarvex::sim::Line line;
     line.add('A', tarvex::sim::Model::KV410);
@@ -109,4 +175,8 @@ int KeepAlive() {
 
 }  // namespace
 
-int main() { return ProbeRates() | KeepAlive(); }
+int main(int argc, char** argv) {
+    // "--quick" leaves out the search that finds nothing: minutes on the slow rates.
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    return ProbeRates() | SilentCalls() | (quick ? 0 : EmptySearch()) | KeepAlive();
+}

@@ -35,7 +35,9 @@ private:
 
 class FuzzLine : public Transport {
 public:
-    explicit FuzzLine(Input& in) : in_(in) {}
+    // serialTimes: answer as a serial line does, with a first-byte time-out (the wait that
+    // follows the bytes as they arrive).
+    FuzzLine(Input& in, bool serialTimes) : in_(in), serialTimes_(serialTimes) {}
     bool open() override { return open_ = true; }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
@@ -55,6 +57,8 @@ public:
     bool wantsAckPause() const override { return false; }
     int callBudgetMs(size_t) const override { return 200; }
     int retryFloorMs(size_t) const override { return 1; }
+    int firstByteTimeoutMs(size_t) const override { return serialTimes_ ? 1 : 0; }
+    int restTimeoutMs(size_t) const override { return 1; }
     std::string lastError() const override { return {}; }
 
 private:
@@ -88,6 +92,7 @@ private:
     }
 
     Input& in_;
+    bool serialTimes_;
     bool open_ = true;
     FrameDecoder requests_;
     std::vector<uint8_t> pending_;
@@ -120,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TarvexContext ctx{};
     auto* state = new LinkState;
     attachState(&ctx, state);
-    state->session.setTransport(std::make_unique<FuzzLine>(in));
+    // Odd-sized inputs run on a line with serial time-outs, so both waits are reached without
+    // the seeds changing their meaning.
+    state->session.setTransport(std::make_unique<FuzzLine>(in, (size & 1) != 0));
     if (!state->session.connect()) std::abort();
     TarvexSearch search{};
     const char letter = 'B';

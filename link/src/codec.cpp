@@ -195,6 +195,13 @@ bool FrameDecoder::drain(Frame& out) {
     return false;
 }
 
+size_t FrameDecoder::missing() const {
+    if (size_ == 0 || buf_[0] != kStartByte) return 0;
+    if (size_ < kHeaderSize) return kHeaderSize - size_ + kCrcSize;
+    const size_t total = kFrameOverhead + buf_[4];
+    return total > size_ ? total - size_ : 0;
+}
+
 void FrameDecoder::reset() { size_ = 0; }
 
 }  // namespace tarvex::link

@@ -99,6 +99,10 @@ public:
     void reset();
 
     size_t buffered() const { return size_; }
+    // Bytes still to come before the frame the buffer starts with is whole, as far as its
+    // header tells (with the length byte not yet in, the rest of the header and the CRC);
+    // 0 when nothing is pending. Only meaningful once next() has run dry.
+    size_t missing() const;
     uint64_t skippedBytes() const { return skipped_; }
     uint64_t rejectedFrames() const { return rejected_; }
 

@@ -57,15 +57,28 @@ bool SerialTransport::setSettings(const LineSettings& settings) {
     return true;
 }
 
-int SerialTransport::answerTimeoutMs(size_t bytes) const {
+int SerialTransport::wireMs(size_t bytes) const {
     // A modem call may run slower between the modems than between PC and modem.
     LineSettings wire = settings_;
     const int carrier = modem_.connectRate();
     if (carrier > 0) wire.baud = std::min(wire.baud, carrier);
-    const long long frameMs = (wireTimeUs(wire, bytes) * 5 / 4 + 999) / 1000;
-    return static_cast<int>(frameMs) + kTurnMs + (carrier != 0 ? kModemDelayMs : 0);
+    return static_cast<int>((wireTimeUs(wire, bytes) * 5 / 4 + 999) / 1000);
 }
 
+int SerialTransport::marginMs() const {
+    return static_cast<int>((wireTimeUs(settings_, kMarginChars) + 999) / 1000) + kMarginMs;
+}
+
+int SerialTransport::modemDelayMs() const { return modem_.connectRate() != 0 ? kModemDelayMs : 0; }
+
+int SerialTransport::answerTimeoutMs(size_t bytes) const { return wireMs(bytes) + kTurnMs + modemDelayMs(); }
+
 int SerialTransport::retryFloorMs(size_t bytes) const { return answerTimeoutMs(bytes + kMaxFrame); }
+
+int SerialTransport::firstByteTimeoutMs(size_t requestBytes) const {
+    return wireMs(requestBytes) + kTurnMs + marginMs() + modemDelayMs();
+}
+
+int SerialTransport::restTimeoutMs(size_t bytes) const { return wireMs(bytes) + marginMs() + modemDelayMs(); }
 
 }  // namespace tarvex::link

@@ -15,6 +15,10 @@ public:
     static constexpr int kTurnMs = 200;
     // What a modem call adds to every answer (the modems' own buffering and modulation).
     static constexpr int kModemDelayMs = 300;
+    // Slack on every wait for bytes: a few character times, and the time a USB serial adapter
+    // may hold received bytes before it passes them on (16 ms on common ones).
+    static constexpr int kMarginChars = 4;
+    static constexpr int kMarginMs = 20;
 
     SerialTransport(int portNumber, const LineSettings& settings);
 
@@ -26,8 +30,13 @@ public:
     long read(uint8_t* data, size_t room, int timeoutMs) override;
     void discardInput() override { port_.discardInput(); }
     int answerTimeoutMs(size_t bytes) const override;
-    // A request is sent again only once the longest answer could have arrived in full.
+    // The longest answer in full. The protocol core waits by the first-byte and rest waits
+    // below instead; this stays the whole-try wait for a core that cannot follow the bytes.
     int retryFloorMs(size_t bytes) const override;
+    // The request's wire time, the terminal's turn and the margin: no byte by then, no answer.
+    int firstByteTimeoutMs(size_t requestBytes) const override;
+    // The rest of an arriving frame: its wire time and the margin.
+    int restTimeoutMs(size_t bytes) const override;
     bool wantsAckPause() const override { return true; }
     std::string lastError() const override { return error_; }
 
@@ -39,6 +48,11 @@ public:
     Modem& modem() { return modem_; }
 
 private:
+    // 1.25 x the bytes' wire time at the slower of port and modem carrier, in whole ms.
+    int wireMs(size_t bytes) const;
+    int marginMs() const;
+    int modemDelayMs() const;
+
     int portNumber_;
     LineSettings settings_;
     SerialPort port_;

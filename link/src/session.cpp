@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 
 // Transmissions of one request at most (the first and its repetitions).
 constexpr int kMaxTransmissions = 6;
+// Tries that hear nothing at all before a call gives up, on a line with a first-byte time-out.
+constexpr int kSilentTries = 3;
 
 int msUntil(Clock::time_point t) {
     const auto d = std::chrono::duration_cast<std::chrono::microseconds>(t - Clock::now()).count();
@@ -96,62 +98,120 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
     uint8_t wire[kMaxFrame];
     const size_t wireSize = encodeFrame(request, wire);
 
-    const int budgetMs = overrideMs_ > 0 ? overrideMs_ : transport_->callBudgetMs(wireSize + kMaxFrame);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    // On a line that can tell when an answer has begun, silence ends a try early and an answer
+    // on its way keeps it open as long as its own length says (see waitForAnswer).
+    const int firstByteMs = transport_->firstByteTimeoutMs(wireSize);
+    int budgetMs = overrideMs_;
+    if (budgetMs <= 0)
+        budgetMs = firstByteMs > 0 ? kSilentTries * firstByteMs : transport_->callBudgetMs(wireSize + kMaxFrame);
+    auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    // The line's own budget counts silence: time spent taking in an answer that then proved
+    // broken (a long frame with a bad CRC takes seconds at 1200 bit/s) is given back, so that
+    // such an answer still leaves room for the repetitions. A Tarvex_DelayEx budget is the
+    // caller's whole time and stays as it is.
+    const bool budgetCountsSilence = firstByteMs > 0 && overrideMs_ <= 0;
     ++stats_.requests;
 
     // Whatever is still on the line answers an earlier request: it has no meaning now.
     transport_->discardInput();
     decoder_.reset();
 
-    uint8_t in[512];
     for (int sent = 0; sent < kMaxTransmissions; ++sent) {
         if (sent > 0) ++stats_.retransmissions;
         if (!transport_->write(wire, wireSize)) break;
-        const auto sentAt = Clock::now();
-        auto tryEnd = sentAt + std::chrono::milliseconds(retransmitWaitMs(wireSize, budgetMs));
-        if (sent == kMaxTransmissions - 1 || tryEnd > deadline) tryEnd = deadline;
-        for (;;) {
-            const int left = msUntil(tryEnd);
-            if (left <= 0) break;
-            const long n = transport_->read(in, sizeof in, left);
-            if (n < 0) {
-                ++stats_.timeouts;
-                return TARVEX_TIMEOUT;
-            }
-            if (n == 0) break;
-            bool found = false;
-            decoder_.feedAll(in, size_t(n), [&](const Frame& f) {
-                if (found) return;
-                if (f.address == request.address && f.sequence == request.sequence && isAnswerCode(f.code)) {
-                    answer = f;
-                    found = true;
-                } else {
-                    ++stats_.strayFrames;
-                }
-            });
-            if (found) {
-                // Only an answer to the first transmission says how long the line takes.
-                if (sent == 0) {
-                    sampleRoundTrip(double(std::chrono::duration_cast<std::chrono::microseconds>(
-                                               Clock::now() - sentAt).count()));
-                }
-                return answer.code;
-            }
+        Try attempt;
+        attempt.sentAt = Clock::now();
+        const bool last = sent == kMaxTransmissions - 1;
+        if (firstByteMs > 0) {
+            // Every try gets its whole quiet wait (a new one starts only before the deadline);
+            // the last one waits out the budget, which matters when Tarvex_DelayEx set it.
+            attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(firstByteMs);
+            if (last) attempt.quietEnd = std::max(attempt.quietEnd, deadline);
+            // Never longer than the longest answer starting as late as it may: noise that never
+            // stops must not hold the call.
+            attempt.longestMs = firstByteMs + transport_->restTimeoutMs(kMaxFrame);
+            attempt.cap = std::max(attempt.quietEnd, attempt.sentAt + std::chrono::milliseconds(attempt.longestMs));
+            attempt.firstByteMs = firstByteMs;
+        } else {
+            attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(retransmitWaitMs(wireSize, budgetMs));
+            if (last || attempt.quietEnd > deadline) attempt.quietEnd = deadline;
+            attempt.cap = attempt.quietEnd;
         }
-        // The line is quiet: an answer may sit behind a false start that noise left in the buffer.
-        Frame f;
-        while (decoder_.drain(f)) {
-            if (f.address == request.address && f.sequence == request.sequence && isAnswerCode(f.code)) {
-                answer = f;
-                return answer.code;
-            }
-            ++stats_.strayFrames;
+        const int got = waitForAnswer(request, attempt, answer);
+        if (got < 0) {
+            ++stats_.timeouts;
+            return TARVEX_TIMEOUT;
         }
-        if (Clock::now() >= deadline) break;
+        if (got > 0) {
+            // Only an answer to the first transmission says how long the line takes.
+            if (sent == 0 && !attempt.drained) {
+                sampleRoundTrip(double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           Clock::now() - attempt.sentAt).count()));
+            }
+            return answer.code;
+        }
+        const auto now = Clock::now();
+        if (budgetCountsSilence && attempt.heard && now > attempt.quietEnd) deadline += now - attempt.quietEnd;
+        if (now >= deadline) break;
     }
     ++stats_.timeouts;
     return TARVEX_TIMEOUT;
+}
+
+int Session::waitForAnswer(const Frame& request, Try& attempt, Frame& answer) {
+    auto matches = [&](const Frame& f) {
+        return f.address == request.address && f.sequence == request.sequence && isAnswerCode(f.code);
+    };
+    auto end = attempt.quietEnd;
+    uint8_t in[512];
+    for (;;) {
+        const int left = msUntil(end);
+        if (left <= 0) break;
+        const long n = transport_->read(in, sizeof in, left);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        attempt.heard = true;
+        bool found = false, stray = false;
+        decoder_.feedAll(in, size_t(n), [&](const Frame& f) {
+            if (found) return;
+            if (matches(f)) {
+                answer = f;
+                found = true;
+            } else {
+                ++stats_.strayFrames;
+                stray = true;
+            }
+        });
+        if (found) return 1;
+        if (attempt.firstByteMs > 0) {
+            // Bytes are coming: wait for what the frame in progress still needs, as its length
+            // byte tells. After a whole frame that was not ours (a late answer to an earlier
+            // request), the terminal's turn for ours starts only now.
+            const auto now = Clock::now();
+            auto want = now + std::chrono::milliseconds(transport_->restTimeoutMs(decoder_.missing()));
+            if (stray) {
+                want = std::max(want, now + std::chrono::milliseconds(attempt.firstByteMs));
+                // Once per try the longest answer may start over behind such a frame, so that a
+                // repetition does not talk over an answer that was queued behind it.
+                if (!attempt.capRenewed) {
+                    attempt.cap = std::max(attempt.cap, now + std::chrono::milliseconds(attempt.longestMs));
+                    attempt.capRenewed = true;
+                }
+            }
+            end = std::min(std::max(end, want), attempt.cap);
+        }
+    }
+    // The line is quiet: an answer may sit behind a false start that noise left in the buffer.
+    Frame f;
+    while (decoder_.drain(f)) {
+        if (matches(f)) {
+            answer = f;
+            attempt.drained = true;
+            return 1;
+        }
+        ++stats_.strayFrames;
+    }
+    return 0;
 }
 
 void Session::flushAcknowledgement(int index) {

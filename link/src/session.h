@@ -6,6 +6,7 @@
 #include "transport.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,6 +76,20 @@ public:
     void noteDuplicateRecord() { ++stats_.duplicateRecords; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // One transmission of a request and the wait for its answer.
+    struct Try {
+        Clock::time_point sentAt;
+        Clock::time_point quietEnd;  // the wait ends here when nothing arrives
+        Clock::time_point cap;       // and here at the latest, whatever arrives
+        int firstByteMs = 0;         // the line's first-byte time-out (0: none)
+        int longestMs = 0;           // first byte as late as it may come, then the longest frame
+        bool capRenewed = false;     // cap moved once behind a frame that was not the answer
+        bool heard = false;          // bytes arrived
+        bool drained = false;        // the answer was found behind noise once the line fell quiet
+    };
+    // 1: answer holds the answer; 0: none came in this try; -1: the line failed.
+    int waitForAnswer(const Frame& request, Try& attempt, Frame& answer);
     uint8_t nextSequence(int index);
     int retransmitWaitMs(size_t bytes, int budgetMs) const;
     void sampleRoundTrip(double us);

@@ -34,12 +34,26 @@ public:
     virtual bool wantsAckPause() const = 0;
 
     // How long one call may wait for its answer in all, over every retransmission of its
-    // request. A line that knows better overrides it (TCP/IP: the location's timeout).
+    // request. A line that knows better overrides it (TCP/IP: the location's timeout). Not used
+    // on a line that gives a first-byte time-out (below).
     virtual int callBudgetMs(size_t bytes) const { return 3 * answerTimeoutMs(bytes); }
     // The shortest wait before a request is sent again: no answer can arrive sooner. On a
     // half-duplex line a retransmission must never start while the answer may still be coming.
     // The protocol core lengthens the wait from the round trips it measures.
     virtual int retryFloorMs(size_t bytes) const { return answerTimeoutMs(bytes); }
+
+    // A line whose answers start within a known time and then arrive at a known rate (a serial
+    // port) gives how long after a request of requestBytes has been written the first byte of
+    // its answer may take: then a try that hears nothing ends that soon, and the call gives up
+    // after three such tries. 0 (the default): the line cannot tell, and each try waits its
+    // whole retransmission wait (TCP/IP, where a terminal server may buffer anything).
+    virtual int firstByteTimeoutMs(size_t requestBytes) const {
+        static_cast<void>(requestBytes);
+        return 0;
+    }
+    // Once an answer is arriving on such a line: how long the bytes still to come may take,
+    // counted from the last byte that arrived.
+    virtual int restTimeoutMs(size_t bytes) const { return answerTimeoutMs(bytes); }
 
     // The operating system's word on the last failure, for whoever asks.
     virtual std::string lastError() const = 0;

@@ -156,6 +156,42 @@ TEST(Codec, RandomGarbageNeverYieldsAFrameThatWasNotSent) {
     EXPECT_EQ(found, 200);
 }
 
+// What a serial line's wait is lengthened by while an answer arrives: the rest of the frame
+// in progress as its header tells, nothing for noise or after a whole frame.
+TEST(Codec, MissingBytesOfTheFrameInProgress) {
+    const std::vector<uint8_t> frame = wire(make('C', 9, 1, std::vector<uint8_t>(200, 0x55)));
+    ASSERT_EQ(frame.size(), 207u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t missing;
+    };
+    auto prefix = [&](size_t n) { return std::vector<uint8_t>(frame.begin(), frame.begin() + long(n)); };
+    std::vector<uint8_t> noiseThenHeader = {0x11, 0x99, 0x41};
+    noiseThenHeader.insert(noiseThenHeader.end(), frame.begin(), frame.begin() + 5);
+    std::vector<uint8_t> wholeThenStart = frame;
+    wholeThenStart.push_back(kStartByte);
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"noise only", {0x11, 0x99, 0x41}, 0},
+        {"start byte only", prefix(1), 4 + kCrcSize},
+        {"header without its length", prefix(4), 1 + kCrcSize},
+        {"whole header", prefix(5), 202},
+        {"noise, then a header", noiseThenHeader, 202},
+        {"all but the CRC's last byte", prefix(206), 1},
+        {"a whole frame", frame, 0},
+        {"a whole frame and the next start", wholeThenStart, 4 + kCrcSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDecoder d;
+        Frame f;
+        d.feedAll(c.bytes.data(), c.bytes.size(), [](const Frame&) {});
+        EXPECT_FALSE(d.next(f));
+        EXPECT_EQ(d.missing(), c.missing);
+    }
+}
+
 TEST(Codec, Addresses) {
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXY0123456";
     for (int i = 0; i < 32; ++i) {

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -124,6 +127,7 @@ TEST_F(ToolBoxTest, StartingAPluginHandsItTheHiddenMainWindowAndGivesItBack) {
     window->move(40, 30);
 
     QPointer<QWidget> toolBoxWindow;
+    bool late = false;
     testsupport::ModalScript script;
     script.run("ToolBox", [&](QWidget* w) {
         auto* box = qobject_cast<host::ToolBoxWindow*>(w);
@@ -155,13 +159,27 @@ TEST_F(ToolBoxTest, StartingAPluginHandsItTheHiddenMainWindowAndGivesItBack) {
         w->move(123, 77);
         w->close();
     });
-    window->command(host::kIdToolBox);
+    // Back and still in its exec(): Exit ends that.
+    script.run("Welcome", [&](QWidget* w) {
+        EXPECT_EQ(w, window.get());
+        late = true;
+        window->command(host::kIdExit);
+    });
+    // The main window runs modally, as in the program: hiding it must not end its exec().
+    bool back = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->command(host::kIdToolBox);
+        back = true;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(window->pos(), QPoint(123, 77));
+        EXPECT_EQ(window->state.busy, 0);
+    });
+    EXPECT_EQ(window->exec(), host::kIdExit);
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(late);
     EXPECT_TRUE(script.finish());
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->isEnabled());
-    EXPECT_EQ(window->pos(), QPoint(123, 77));
-    EXPECT_EQ(window->state.busy, 0);
 }
 
 TEST_F(ToolBoxTest, APluginThatCannotBeLoadedSaysLoad) {
@@ -177,16 +195,29 @@ TEST_F(ToolBoxTest, APluginThatCannotBeLoadedSaysLoad) {
     bad.write("broken");
     bad.close();
 
-    testsupport::ModalScript script;
-    script.run("Error", [](QWidget* w) {
-        auto* m = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->text(), "Load");
-        testsupport::findButton(w, "OK")->click();
-    });
-    box->command(ui::IdOk);
-    EXPECT_TRUE(script.finish());
-    EXPECT_TRUE(box->isVisible());
+    // Enter, then a double-click on the cell: both start it.
+    ui::LineList* cells = box->pluginList();
+    const QPoint at = cells->visualRect(cells->model()->index(0, 0)).center();
+    const std::function<void()> starts[] = {
+        [&] { QTest::keyClick(cells, Qt::Key_Return); },
+        [&] {
+            QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, at);
+        },
+    };
+    for (const auto& start : starts) {
+        cells->setFocus();
+        testsupport::ModalScript script;
+        script.run("Error", [](QWidget* w) {
+            auto* m = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->text(), "Load");
+            testsupport::findButton(w, "OK")->click();
+        });
+        start();
+        EXPECT_TRUE(script.finish());
+        EXPECT_TRUE(box->isVisible());
+    }
 }
 
 TEST_F(ToolBoxTest, WithoutSelectionOrEntryNothingHappens) {
@@ -217,6 +248,36 @@ TEST_F(ToolBoxTest, TheListsFollowTheWindowSize) {
     EXPECT_EQ(box->pluginList()->geometry(), QRect(host::kModelListWidth, 0, 500 - host::kModelListWidth, 300));
     EXPECT_EQ(box->minimumWidth(), host::kModelListWidth + host::kPluginCellSize);
     EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolBoxCandidate, EachRuleOnItsOwn) {
+    struct Case {
+        const char* name;
+        bool plugin;
+        QStringList models;
+        QString description;
+    } cases[] = {
+        {"TbAlpha", true, {"KV450"}, "Device && Record Struct Config"},
+        {"TbBeta", true, {"KV450", "KV45", "Modem"}, "Second Tool"},
+        {"TbNoEntry", true, {"KV480"}, "No Entry"},  // the entry point is not looked for here
+        {"TbUpper", false, {}, ""},
+        {"TbNoIcon", false, {}, ""},
+        {"TbEmpty", false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const host::PluginCandidate got =
+            host::ReadCandidate(QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + c.name + ".so");
+        EXPECT_EQ(got.isPlugin, c.plugin) << c.name;
+        EXPECT_EQ(got.models, c.models) << c.name;
+        EXPECT_EQ(got.description, c.description) << c.name;
+        if (c.plugin) {
+            EXPECT_EQ(got.icon.size(), QSize(32, 32)) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -280,3 +280,24 @@ TEST_F(KitTest, RestoreDefaultButtonGivesOkTheDefaultLookAndTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws a Tool Box window with terminals and a History into build/screenshots/.
+TEST_F(KitTest, Screenshot) {
+    enable("A");
+    open();
+    window->terminalList()->setSelectedLine(1);
+    kit::LogExchange(window->history(), QStringLiteral("Config device... of A"), std::nullopt, 4, 1024);
+    kit::LogExchange(window->history(), QStringLiteral("Config device... of B"), std::nullopt, 130, 1024);
+    ui::AddListLine(window->history(), QStringLiteral("IUPS battery off"), 1024, true);
+    window->commandList()->setSelectedLine(0);
+    QTest::qWait(20);
+    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QImage img = window->grab().toImage();
+    ASSERT_TRUE(img.save(dir + "/tool-box-window.png"));
+    EXPECT_EQ(img.size(), window->size());
+}
+
+}  // namespace
