@@ -304,6 +304,14 @@ TEST_F(ModemWindow, KeysAndExit) {
     QTest::keyClick(window->commandList(), Qt::Key_Return);
     EXPECT_TRUE(testsupport::waitFor([&] { return window->isWaiting(); }, 8000));
 
+    // A double-click on "Modem Stop Waiting" runs it.
+    ui::LineList* commands = window->commandList();
+    const QRect line1 = commands->visualRect(commands->model()->index(1, 0));
+    QTest::mouseClick(commands->viewport(), Qt::LeftButton, {}, line1.center());
+    QTest::mouseDClick(commands->viewport(), Qt::LeftButton, {}, line1.center());
+    EXPECT_TRUE(testsupport::waitFor([&] { return !window->isWaiting(); }, 8000));
+    EXPECT_EQ(modem.sent("at"), (std::vector<std::string>{"ATS0=2", "ATS0=0"}));
+
     window->close();  // the close box
     EXPECT_FALSE(window->isWaiting());
     EXPECT_FALSE(window->isVisible());
