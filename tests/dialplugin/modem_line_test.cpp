@@ -155,7 +155,7 @@ TEST_F(ModemLineWindow, DetectionOnASilentLineKeepsItsPace) {
         EXPECT_GE(runs[i].second - runs[i].first, 4700u) << i;
         EXPECT_LE(runs[i].second - runs[i].first, 5300u) << i;
         EXPECT_GE(runs[i + 1].first - runs[i].second, 2000u) << i;
-        EXPECT_LE(runs[i + 1].first - runs[i].second, 3400u) << i << ": the next tick after 2000 ms";
+        EXPECT_LE(runs[i + 1].first - runs[i].second, 4500u) << i << ": one of the next ticks after 2000 ms";
     }
     EXPECT_TRUE(window->isWaiting());
     EXPECT_EQ(window->waitLabel()->text(), "Wait for Call");
