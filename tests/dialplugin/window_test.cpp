@@ -4,6 +4,7 @@
 #include "dial/dial_window.h"
 #include "dial/modem_history.h"
 #include "dial/modem_settings.h"
+#include "dial/notification_dialog.h"
 #include "kit/toolbox_state.h"
 #include "modal_script.h"
 #include "ui/line_list.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +327,27 @@ TEST_F(ModemWindow, CommandCutsTheHistoryTo1024) {
     EXPECT_EQ(window->history()->count(), 1024);
     EXPECT_EQ(window->history()->text(0), "7") << "1030 + the command line, newest 1024 kept";
     EXPECT_EQ(window->history()->text(1023), "ATS0=2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NotificationDialogTest, OkEscapeAndCloseBoxGiveTheirResults) {
+    struct Case { const char* how; int result; };
+    const Case cases[] = {{"ok", 1}, {"escape", 2}, {"close", 0}};
+    for (const Case& c : cases) {
+        dial::NotificationDialog dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Notification");
+        QTimer::singleShot(50, &dialog, [&] {
+            const std::string how = c.how;
+            if (how == "ok") QTest::keyClick(&dialog, Qt::Key_Return);
+            if (how == "escape") QTest::keyClick(&dialog, Qt::Key_Escape);
+            if (how == "close") dialog.close();
+        });
+        QTimer::singleShot(3000, &dialog, [&] { dialog.done(99); });  // never left open
+        EXPECT_EQ(dialog.exec(), c.result) << c.how;
+    }
 }
 
 }  // namespace
