@@ -1,9 +1,95 @@
+// "Polling..." (command 1016): the poll data file and the terminals to poll, then the polling
+// window until "Stop" or eight silent passes.
+#include "core/status.h"
+#include "exchange.h"
 #include "main_window.h"
+#include "ops/local_files.h"
+#include "poll_dialog.h"
+#include "poll_job.h"
+#include "polling_dialog.h"
+#include "string_table.h"
+#include "ui/exchange_lines.h"
+#include "ui/message_box.h"
+#include "ui/window_routines.h"
+
+#include <QObject>
+
+#include <cstdio>
 
 namespace host {
 
+namespace {
+
+// Holds the run's PollJob as a child of the main window.
+class PollJobHolder : public QObject {
+public:
+    explicit PollJobHolder(QObject* parent) : QObject(parent) { setObjectName(kName); }
+    static constexpr const char* kName = "pollJob";
+    PollJob job;
+};
+
+// Append: the existing file, written from its end. Otherwise, or when there is none to
+// append to, a new empty file.
+std::FILE* OpenPollFile(const PollJob& job) {
+    const std::string path = ui::ToBytes(job.fileName);
+    if (job.append) {
+        if (std::FILE* f = std::fopen(path.c_str(), "r+b")) {
+            if (std::fseek(f, 0, SEEK_END) == 0) return f;
+            std::fclose(f);
+        }
+    }
+    return std::fopen(path.c_str(), "wb");
+}
+
+}  // namespace
+
+PollJob& PollJobOf(MainWindow& window) {
+    auto* holder = window.findChild<PollJobHolder*>(QString::fromLatin1(PollJobHolder::kName),
+                                                    Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new PollJobHolder(&window);
+    return holder->job;
+}
+
 void MainWindow::onPolling() {
-    // built with the polling work
+    BusyScope busy(state);
+    if (!state.current) return;
+    QString selected;
+    if (GetTerminalSelection(*this, &selected, true) < 0) return;
+
+    PollJob& job = PollJobOf(*this);
+    if (job.fileName.isEmpty())
+        job.fileName = ui::FromBytes(ops::JoinLocalPath(LocalDirectory(*this), PollJob::kDefaultName));
+
+    ui::RestoreMainWindow();
+    {
+        PollDialog choose(job, GetTerminalSelection(*this, nullptr, false) >= 0, this);
+        if (choose.exec() != ui::IdOk) return;
+    }
+
+    job.file = OpenPollFile(job);
+    if (!job.file) {
+        ui::RestoreMainWindow();
+        ui::MessageBox(this, HostText(kStrFileCreate), HostText(kStrError), ui::Buttons::Ok,
+                       ui::Icon::Question);
+        return;
+    }
+    RecordHistory(HostText(kStrPolling), std::nullopt, 0);
+
+    ui::RestoreMainWindow();
+    int result;
+    {
+        // Without an owner: the main window is minimised while polling runs, and a window
+        // owned by it would go down with it.
+        PollingDialog polling(nullptr, &state.link, job, *state.current, selected.at(0).toLatin1());
+        result = polling.exec();
+    }
+    std::fclose(job.file);
+    job.file = nullptr;
+    // Stopped by the user, or ended by itself after the silent passes.
+    RecordHistory(std::nullopt,
+                  result == ui::IdCancel ? HostText(kStrStopped)
+                                         : QString::fromLatin1(core::StatusText(TARVEX_TIMEOUT)),
+                  0);
 }
 
 }  // namespace host

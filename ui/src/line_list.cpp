@@ -84,8 +84,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         if (list_->columnWidth_ > 0) return QSize(list_->columnWidth_, list_->lineHeight_);
-        return QSize(option.rect.width() > 0 ? option.rect.width() : list_->clientWidth(),
-                     list_->lineHeight_);
+        const int width = option.rect.width() > 0 ? option.rect.width() : list_->clientWidth();
+        return QSize(std::max(width, list_->extent_), list_->lineHeight_);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -305,8 +305,19 @@ void LineList::setColumnWidth(int w) {
     viewport()->update();
 }
 
+void LineList::setHorizontalExtent(int pixels) {
+    extent_ = std::max(pixels, 0);
+    setHorizontalScrollBarPolicy(extent_ > contentsRect().width() ? Qt::ScrollBarAlwaysOn
+                                                                  : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    doItemsLayout();
+    viewport()->update();
+}
+
 int LineList::clientHeight() const {
-    return contentsRect().height();
+    int h = contentsRect().height();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) h -= horizontalScrollBar()->sizeHint().height();
+    return h;
 }
 
 int LineList::clientWidth() const {

@@ -92,7 +92,11 @@ public:
     // as wide as the list, scrolled by lines).
     void setColumnWidth(int w);
     int columnWidth() const { return columnWidth_; }
-    int clientHeight() const;   // height inside the frame
+    // The width the lines may be scrolled across (0: the list's own width, no horizontal
+    // scrolling). A list narrower than this shows its horizontal scroll bar.
+    void setHorizontalExtent(int pixels);
+    int horizontalExtent() const { return extent_; }
+    int clientHeight() const;   // height inside the frame, less a horizontal scroll bar always on
     int clientWidth() const;
     int visibleLines() const;   // whole lines that fit the client height
 
@@ -107,6 +111,7 @@ private:
     LineAccessibleText accessible_;
     int lineHeight_;
     int columnWidth_ = 0;
+    int extent_ = 0;
     bool sorted_ = false;
     bool greyed_ = false;
 };

@@ -1,0 +1,26 @@
+// The polling command's record: the poll data file and the choices of the last poll. One for
+// the whole run of the program (it is not saved with the configuration).
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+namespace host {
+
+class MainWindow;
+
+struct PollJob {
+    static constexpr int kMaxName = 279;
+    static constexpr const char* kDefaultName = "Poll.Dat";
+
+    QString fileName;          // the poll data file; empty until the first poll
+    bool currentOnly = true;   // poll only the address of the selected terminal-list line
+    bool append = true;        // add to an existing file instead of emptying it
+    std::FILE* file = nullptr; // open while polling runs
+};
+
+// The run's polling record, kept with the main window (which lives for the whole run).
+PollJob& PollJobOf(MainWindow& window);
+
+}  // namespace host

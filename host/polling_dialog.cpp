@@ -1,0 +1,169 @@
+#include "polling_dialog.h"
+
+#include "string_table.h"
+#include "ui/exchange_lines.h"
+#include "ui/line_list.h"
+#include "ui/list_routines.h"
+#include "ui/message_box.h"
+#include "ui/window_routines.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace host {
+
+namespace {
+
+ops::PollPasses RangeOf(const PollJob& job, char currentLetter) {
+    if (!job.currentOnly) return ops::PollPasses::All();
+    // -1 for a character that is no address: nothing is polled, the passes still run.
+    return ops::PollPasses::Only(core::AddressIndexChecked(currentLetter));
+}
+
+}  // namespace
+
+QString PollingDialog::RecordLine(char letter, const std::uint8_t* bytes, std::size_t length) {
+    QString line = QString(QLatin1Char(letter)) + QStringLiteral(": ");
+    line += QString::fromLatin1(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    return line;
+}
+
+void PollingDialog::PendingLines::add(QString line) {
+    if (static_cast<int>(lines_.size()) == kRecordLines) lines_.pop_front();
+    lines_.push_back(std::move(line));
+}
+
+void PollingDialog::PendingLines::showIn(ui::LineList* list) {
+    if (lines_.empty()) return;
+    if (lines_.size() > 1) {
+        // All but the newest line in one go, keeping the list's limit; the newest then comes
+        // through AddListLine, which scrolls it into view as each added line would be.
+        QStringList kept = list->lines();
+        for (std::size_t i = 0; i + 1 < lines_.size(); ++i) kept << lines_[i];
+        if (kept.size() > kRecordLines) kept.remove(0, kept.size() - kRecordLines);
+        list->setLines(kept);
+    }
+    ui::AddListLine(list, lines_.back(), kRecordLines, true);
+    lines_.clear();
+}
+
+PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
+                             const core::LocationRecord& location, char currentLetter)
+    : ui::Dialog(parent), ctx_(ctx), job_(job), location_(location),
+      passes_(RangeOf(job, currentLetter)) {
+    setWindowTitle(QStringLiteral("Polling..."));
+    // No close box: polling ends by "Stop" or by silence.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSizeDlu(260, 172);
+    addLabel(0, QStringLiteral("From"), 8, 8, 24, 9);
+    addLabel(0, QStringLiteral("To"), 8, 21, 24, 9);
+    addLabel(IdAddress, QString(), 34, 8, 218, 9);
+    QLabel* file = addLabel(IdFile, QString(), 34, 21, 218, 9);
+
+    records_ = addList(IdRecords, 8, 34, 244, 112);
+    records_->setAccessibleName(QStringLiteral("Records"));
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    records_->setFont(fixed);
+    const QFontMetrics fm(fixed);
+    records_->setLineHeight(fm.height() + fm.leading());
+    records_->setHorizontalExtent(128 * fm.averageCharWidth());
+    // Whole lines only: the list gives up the part of a line at its bottom.
+    const int spare = records_->clientHeight() % records_->lineHeight();
+    if (spare != 0) records_->resize(records_->width(), records_->height() - spare);
+
+    auto* stop = addButton(IdStop, QStringLiteral("Stop"), 108, 152, 44, 14);
+    stop->setDefault(true);
+
+    ui::CentreInWorkArea(this);
+    stop->setFocus();
+    // A long path keeps its beginning and its file name; the whole text stays at hand.
+    file->setText(file->fontMetrics().elidedText(job_.fileName, Qt::ElideMiddle, file->width()));
+    file->setToolTip(job_.fileName);
+    file->setAccessibleName(job_.fileName);
+
+    timer_.setObjectName(QStringLiteral("timer100"));
+    timer_.setInterval(kTickMs);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start();
+    if (QWidget* main = ui::MainWindow(); main && main != this) main->showMinimized();
+}
+
+void PollingDialog::showEvent(QShowEvent* e) {
+    ui::Dialog::showEvent(e);
+    // The main window has just gone down: this window takes the foreground.
+    raise();
+    activateWindow();
+}
+
+PollingDialog::~PollingDialog() {
+    timer_.stop();
+    ui::RestoreMainWindow();
+}
+
+void PollingDialog::firstPaint() { started_ = true; }
+
+void PollingDialog::keyPressEvent(QKeyEvent* e) {
+    // Enter presses the default button, "Stop"; Escape stays ignored.
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        command(IdStop);
+        return;
+    }
+    ui::Dialog::keyPressEvent(e);
+}
+
+void PollingDialog::command(int id) {
+    if (finished_) return;
+    switch (id) {
+        case IdStop:
+            finish(ui::IdCancel);
+            return;
+        case IdEnded:
+            finish(IdEnded);
+            return;
+        default:
+            return;  // OK and Cancel are ignored: Escape does not close the window
+    }
+}
+
+void PollingDialog::finish(int result) {
+    finished_ = true;
+    timer_.stop();
+    endDialog(result);
+    ui::RestoreMainWindow();
+}
+
+void PollingDialog::tick() {
+    if (!started_ || busy_ || finished_) return;
+    busy_ = true;
+    auto* address = controlAs<QLabel>(IdAddress);
+    char polled = 0;
+    PendingLines lines;
+    const ops::PollStep step = ops::PollTick(
+        passes_, ctx_, location_.addressFlags, job_.file,
+        [&](char letter) {
+            polled = letter;
+            address->setText(QString(QLatin1Char(letter)));
+            address->repaint();
+        },
+        [&](const std::uint8_t* bytes, std::size_t length) {
+            lines.add(RecordLine(polled, bytes, length));
+        });
+    lines.showIn(records_);
+    if (step.ended()) {
+        // The busy flag stays set: no tick runs again before the window closes.
+        postCommand(IdEnded);
+        return;
+    }
+    if (step.drain.end == ops::DrainEnd::WriteFailed) {
+        ui::MessageBox(this, HostText(kStrFileWrite), HostText(kStrError), ui::Buttons::Ok,
+                       ui::Icon::Question);
+        postCommand(IdStop);
+    }
+    busy_ = false;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The echo wait of the modem tool: the modem's text is collected into the History until it
+// answers or 5000 ms have passed. Without Qt, so that it runs against a clock of the test's own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace dial {
+
+inline constexpr std::uint32_t kEchoLimitMs = 5000;
+inline constexpr int kEchoBufferSize = 256;
+inline constexpr int kAnswerPickedUp = 2;
+
+struct EchoSource {
+    // Fills buffer (zero-terminated, size bytes) with the modem's latest text; 0 is no answer.
+    std::function<int(char* buffer, int size)> echo;
+    // Shows the text in the History.
+    std::function<void(const char* text)> show;
+    // The millisecond tick counter; it wraps.
+    std::function<std::uint32_t()> tick;
+};
+
+enum class EchoUntil {
+    AnyAnswer,  // after a command: the first non-zero echo result
+    PickedUp,   // call detection: the result 2
+};
+
+// Echo passes, each reading while the modem keeps sending, until the wanted answer came or
+// 5000 ms passed since start. A tick below start means the counter wrapped: start becomes that
+// tick (the caller's mark follows it). Returns the answer of the last pass (0: none); in a
+// detection, a 2 is not replaced by a later result of its pass.
+int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoUntil until);
+
+// After a command was sent: from now until any answer.
+int EchoUntilAnswer(const EchoSource& source, char* buffer);
+
+}  // namespace dial

@@ -1,0 +1,248 @@
+#include "dial/dial_window.h"
+
+#include "core/config_block.h"
+#include "dial/modem_dialog.h"
+#include "dial/modem_history.h"
+#include "dial/modem_settings.h"
+#include "dial/notification_dialog.h"
+#include "kit/list_kit.h"
+#include "kit/toolbox_entry.h"
+#include "kit/toolbox_state.h"
+#include "ui/block_pacer.h"
+#include "ui/line_list.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+namespace dial {
+namespace {
+
+const char kWaitForCall[] = "ATS0=2";
+const char kStopWaiting[] = "ATS0=0";
+
+// One routine for both lists: the text on one line; the Command list shows its selection, the
+// History never does.
+void drawModemLine(QPainter& p, const ui::LineDrawItem& item, bool showSelection) {
+    const ui::LineColours c = ui::lineColours(item, showSelection);
+    p.fillRect(item.rect, c.background);
+    p.setPen(c.text);
+    ui::drawLineText(p, item.rect.adjusted(2, 0, 0, 0), item.text);
+    ui::drawFocusMark(p, item);
+}
+
+}  // namespace
+
+QStringList ModemCommandTexts() {
+    QStringList texts = {QStringLiteral("Modem Wait for Call"), QStringLiteral("Modem Stop Waiting"),
+                         QStringLiteral("Modem Initialize..."), QStringLiteral("Modem Dial phone number..."),
+                         QStringLiteral("Modem Hangup...")};
+    for (int i = 0; i <= 9; ++i) texts << QStringLiteral("Modem AT Command(%1)...").arg(i);
+    return texts;
+}
+
+DialWindow::DialWindow(kit::ToolBoxState& state)
+    : ui::Dialog(nullptr), state_(state), link_(TarvexModemLink(state.link)), tick_(ui::TickCount),
+      modulePath_(OwnModulePath()), timer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("TOOLBOX"));
+    // Moved and minimised; never resized or maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Tool Box"));
+    const QImage icon = kit::PluginIconImage();
+    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    setFixedSizeDlu(376, 220);
+
+    addGroup(QStringLiteral("Command"), 6, 6, 363, 82);
+    ui::LineList* commands = addList(kIdCommandList, 12, 16, 351, 66);
+    commands->setDrawFunction([](QPainter& p, const ui::LineDrawItem& item) { drawModemLine(p, item, true); });
+    commands->setAccessibleName(QStringLiteral("Command"));
+
+    addGroup(QStringLiteral("History"), 6, 90, 363, 106);
+    ui::LineList* hist = addList(kIdHistoryList, 12, 102, 351, 87);
+    hist->setSelectable(false);
+    hist->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    hist->setDrawFunction([](QPainter& p, const ui::LineDrawItem& item) { drawModemLine(p, item, false); });
+    hist->setAccessibleName(QStringLiteral("History"));
+
+    addButton(kIdExit, QStringLiteral("Exit"), 327, 202, 42, 12);
+    addLabel(kIdWaitLabel, QStringLiteral("Wait for Call"), 12, 202, 60, 12);
+
+    // No terminal list in this tool.
+    state_.terminalList = nullptr;
+    state_.commandList = commands;
+    state_.historyList = hist;
+
+    // The History swallows typed characters and posts 2003 on Delete (the list does both).
+    kit::FitListItemHeight(commands);
+    kit::FitListItemHeight(hist);
+    for (const QString& text : ModemCommandTexts()) commands->addLine(text);
+
+    const std::string_view name = core::FieldText(state_.location.name);
+    setWindowTitle(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    kit::CentreInWorkArea(this);
+
+    waitLabel()->hide();
+    waiting_ = false;
+    display_.addLine = &DialWindow::showModemLine;
+    display_.target = this;
+    timer_->setInterval(kCallTimerMs);
+    timer_->setObjectName(QStringLiteral("timer%1").arg(kCallTimerId));
+    connect(timer_, &QTimer::timeout, this, &DialWindow::callTimerTick);
+    timer_->start();
+    lastActivity_ = tick_();
+}
+
+DialWindow::~DialWindow() {
+    timer_->stop();
+    state_.commandList = nullptr;
+    state_.historyList = nullptr;
+}
+
+ui::LineList* DialWindow::commandList() const { return controlAs<ui::LineList>(kIdCommandList); }
+ui::LineList* DialWindow::history() const { return controlAs<ui::LineList>(kIdHistoryList); }
+QLabel* DialWindow::waitLabel() const { return controlAs<QLabel>(kIdWaitLabel); }
+
+void DialWindow::setClock(std::function<std::uint32_t()> tick) {
+    tick_ = std::move(tick);
+    lastActivity_ = tick_();
+}
+
+void DialWindow::closeBox() {
+    waiting_ = false;
+    endDialog(0);
+}
+
+void DialWindow::command(int id) {
+    switch (id) {
+        case ui::IdOk:  // Enter
+            if (commandList()->hasFocus()) postCommand(kCmdRunSelected);
+            return;
+        case ui::IdCancel:  // Escape: the window stays
+            return;
+        case kIdCommandList:  // double-click
+            postCommand(kCmdRunSelected);
+            return;
+        case kIdExit:
+            endDialog(0);
+            return;
+        case kCmdDeleteKey:
+            if (history()->hasFocus()) {
+                history()->clearLines();
+                history()->viewport()->repaint();
+            }
+            return;
+        case kCmdRunSelected: {
+            // Checked again: the focus may have moved while the command waited.
+            const int i = commandList()->selectedLine();
+            if (commandList()->hasFocus() && i >= 0) postCommand(kCmdBase + i);
+            return;
+        }
+        case kCmdWaitForCall:
+            waitForCall();
+            return;
+        case kCmdStopWaiting:
+            stopWaiting();
+            return;
+        default:
+            if (id >= kCmdInitialize && id <= kCmdATLast) runStoredCommand(id);
+            return;
+    }
+}
+
+void DialWindow::showModemLine(void* target, const char* text) {
+    auto* self = static_cast<DialWindow*>(target);
+    if (self && text) AddHistoryLines(self->history(), QString::fromLatin1(text));
+}
+
+EchoSource DialWindow::echoSource() {
+    EchoSource s;
+    s.echo = [this](char* buffer, int size) { return link_.echo ? link_.echo(buffer, size) : 0; };
+    s.show = [this](const char* text) { AddHistoryLines(history(), QString::fromLatin1(text)); };
+    s.tick = tick_;
+    return s;
+}
+
+int DialWindow::echoUntilAnswer() { return EchoUntilAnswer(echoSource(), echo_); }
+
+void DialWindow::waitForCall() {
+    if (waiting_) return;
+    AddHistoryLines(history(), QLatin1String(kWaitForCall));
+    if (link_.atCmd) link_.atCmd(kWaitForCall);
+    echoUntilAnswer();
+    TrimHistory(history(), kHistoryLimit);
+    waitLabel()->show();
+    waiting_ = true;
+}
+
+void DialWindow::stopWaiting() {
+    if (!waiting_) return;
+    waitLabel()->hide();
+    waiting_ = false;
+    AddHistoryLines(history(), QLatin1String(kStopWaiting));
+    if (link_.atCmd) link_.atCmd(kStopWaiting);
+    echoUntilAnswer();
+    TrimHistory(history(), kHistoryLimit);
+}
+
+void DialWindow::runStoredCommand(int id) {
+    ModemCommandRequest request;
+    request.command = static_cast<std::uint16_t>(id);
+    request.modulePath = modulePath_;
+    if (RunModemDialog(request, this) != ui::IdOk) return;
+
+    // Any confirmed command ends the wait; the modem is not told (no "ATS0=0").
+    if (waiting_) {
+        waitLabel()->hide();
+        waiting_ = false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const char* text = request.text;
+    // What the library's calls answer is shown by the library in the History; nothing more.
+    if (id >= kCmdATFirst) {
+        AddHistoryLines(history(), QString::fromLatin1(text));
+        if (link_.atCmd) link_.atCmd(text);
+        echoUntilAnswer();
+    } else if (id == kCmdInitialize) {
+        if (link_.init) link_.init(10000, &display_, echo_, kEchoBufferSize, text);
+    } else if (id == kCmdDial) {
+        if (link_.dial) link_.dial(60000, &display_, echo_, kEchoBufferSize, text, nullptr);
+    } else if (id == kCmdHangup) {
+        if (link_.hangUp) link_.hangUp(60000, &display_, echo_, kEchoBufferSize, text);
+    }
+    TrimHistory(history(), kHistoryLimit);
+    QApplication::restoreOverrideCursor();
+}
+
+void DialWindow::callTimerTick() {
+    std::uint32_t now = tick_();
+    if (now < lastActivity_) lastActivity_ = now;  // the counter wrapped
+    if (now - lastActivity_ < kQuietBeforeDetectMs || !waiting_) return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QLabel* label = waitLabel();
+    const QString saved = label->text().left(15);
+    label->setText(QStringLiteral("Detecting..."));
+    label->repaint();
+    // Clear while detecting, so that no tick starts a second detection.
+    waiting_ = false;
+    lastActivity_ = now;
+
+    const int answer = EchoLoop(echoSource(), echo_, lastActivity_, EchoUntil::PickedUp);
+
+    label->setText(saved);
+    QApplication::restoreOverrideCursor();
+    if (answer != kAnswerPickedUp) {
+        waiting_ = true;
+        lastActivity_ = tick_();
+        return;
+    }
+    label->hide();
+    NotificationDialog notification(nullptr);
+    notification.exec();
+}
+
+}  // namespace dial

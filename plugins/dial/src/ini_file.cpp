@@ -1,0 +1,135 @@
+#include "dial/ini_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace dial {
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// "[Name]" gives Name; anything else is not a section line.
+bool sectionOf(const std::string& line, std::string& name) {
+    const std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    const auto close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = trim(t.substr(1, close - 1));
+    return true;
+}
+
+// "key=value" gives both; comments and lines without "=" are not key lines.
+bool keyOf(const std::string& line, std::string& key, std::string& value) {
+    const std::string t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+    const auto eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+std::vector<std::string> readLines(const std::string& path, bool* exists) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    if (exists) *exists = bool(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& fallback, std::size_t maxChars) {
+    std::string result = fallback;
+    bool inSection = false;
+    for (const std::string& line : readLines(path, nullptr)) {
+        std::string name, k, v;
+        if (sectionOf(line, name)) {
+            inSection = sameName(name, section);
+        } else if (inSection && keyOf(line, k, v) && sameName(k, key)) {
+            result = v;
+            break;
+        }
+    }
+    if (result.size() > maxChars) result.resize(maxChars);
+    return result;
+}
+
+bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    std::vector<std::string> lines = readLines(path, nullptr);
+    const std::string entry = key + "=" + value;
+    bool inSection = false;
+    bool sectionSeen = false;
+    bool done = false;
+    std::size_t endOfSection = 0;  // where a new key of the section goes
+    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string name, k, v;
+        if (sectionOf(lines[i], name)) {
+            if (inSection) break;  // the section ended without the key
+            inSection = sameName(name, section);
+            if (inSection) {
+                sectionSeen = true;
+                endOfSection = i + 1;
+            }
+        } else if (inSection) {
+            if (keyOf(lines[i], k, v) && sameName(k, key)) {
+                lines[i] = entry;
+                done = true;
+            } else if (!trim(lines[i]).empty()) {
+                endOfSection = i + 1;
+            }
+        }
+    }
+    if (!done) {
+        if (sectionSeen) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(endOfSection), entry);
+        } else {
+            if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+            lines.push_back("[" + section + "]");
+            lines.push_back(entry);
+        }
+    }
+
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (const std::string& line : lines) out << line << "\n";
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dial

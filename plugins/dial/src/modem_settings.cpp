@@ -1,0 +1,79 @@
+#include "dial/modem_settings.h"
+
+#include "dial/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+
+namespace dial {
+
+std::string SettingsKey(int command) {
+    switch (command) {
+        case kCmdInitialize: return "Init";
+        case kCmdDial: return "Dial";
+        case kCmdHangup: return "Hangup";
+        default: break;
+    }
+    if (command >= kCmdATFirst && command <= kCmdATLast)
+        return "ATCmd" + std::string(1, char('0' + (command - kCmdATFirst)));
+    return {};
+}
+
+std::string SettingsDefault(int command) {
+    switch (command) {
+        case kCmdInitialize: return "ATE1V1X4Q0&C1&D2 S7=255 S0=0";
+        case kCmdDial: return "ATDT";
+        case kCmdHangup: return "+++ATH0";
+        default: break;
+    }
+    if (command >= kCmdATFirst && command <= kCmdATLast) return "AT";
+    return {};
+}
+
+std::string SettingsPathForModule(const std::string& modulePath) {
+    const auto slash = modulePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = modulePath.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return modulePath + ".INI";
+    return modulePath.substr(0, dot) + ".INI";
+}
+
+core::ConfigPaths SettingsPaths(const std::string& modulePath) {
+    core::ConfigPaths p;
+    p.beside = SettingsPathForModule(modulePath);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!folder.isEmpty()) {
+        const QString name = QFileInfo(QString::fromStdString(p.beside)).fileName();
+        p.user = (folder + QLatin1Char('/') + name).toStdString();
+    }
+    return p;
+}
+
+std::string OwnModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnModulePath), &info) == 0 || !info.dli_fname) return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath().toStdString();
+}
+
+std::string ReadCommandText(const core::ConfigPaths& paths, int command) {
+    return ReadIniString(core::ConfigReadPath(paths), kSettingsSection, SettingsKey(command),
+                         SettingsDefault(command), kCommandTextMax);
+}
+
+bool WriteCommandText(const core::ConfigPaths& paths, int command, const std::string& text) {
+    const std::string key = SettingsKey(command);
+    if (key.empty()) return false;
+    if (core::FolderWritable(paths.beside) || paths.user.empty())
+        return WriteIniString(paths.beside, kSettingsSection, key, text);
+    const QString user = QString::fromStdString(paths.user);
+    QDir().mkpath(QFileInfo(user).absolutePath());
+    // The first change made in the user's folder starts from the texts stored beside the plug-in.
+    if (!QFileInfo::exists(user)) QFile::copy(QString::fromStdString(paths.beside), user);
+    return WriteIniString(paths.user, kSettingsSection, key, text);
+}
+
+}  // namespace dial

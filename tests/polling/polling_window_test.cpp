@@ -1,0 +1,345 @@
+// "Polling..." in the main window against a simulated line: the choices of "Poll...", the
+// passes of "Polling...", the poll data file and the History lines the command leaves.
+#include "polling_fixture.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QTest>
+
+#include "ui/list_routines.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+using tarvex::sim::Model;
+
+namespace {
+
+QString Native(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+}  // namespace
+
+TEST_F(PollingWindow, AllPollsAThenCAndKeepsTheRecordsInArrivalOrder) {
+    line.add('A', Model::KV450);
+    line.add('C', Model::KV480);
+    const std::string binary("\0\xff\x1a\r", 4);
+    connect("AC");
+    queue('A', "0001,IN\r\n");
+    queue('A', "0002,OUT\r\n");
+    queue('C', "C1\r");
+    queue('C', binary);
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{std::nullopt, true, std::nullopt}).run(Q("Polling..."), StopAtLines(4));
+    ASSERT_TRUE(poll(script));
+
+    EXPECT_EQ(read(defaultFile()), "0001,IN\r\n0002,OUT\r\nC1\r" + binary);
+    EXPECT_EQ(lastHistory(2), (QStringList{Q("SPolling"), Q("R<STOPPED>")}));
+    disconnect();  // the last acknowledgement reaches the terminal as the line closes
+    EXPECT_TRUE(queued('A').empty());
+    EXPECT_TRUE(queued('C').empty());
+}
+
+TEST_F(PollingWindow, ListLinesCarryTheLetterAndTheRecordAsText) {
+    line.add('A', Model::KV450);
+    line.add('C', Model::KV480);
+    connect("AC");
+    queue('C', "c1");
+    queue('A', std::string("a\0b\r\n", 5));
+    QStringList lines;
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{std::nullopt, true, std::nullopt})
+        .run(Q("Polling..."), StopWhen([&](host::PollingDialog* d) {
+            lines = d->records()->lines();
+            return lines.size() >= 2;
+        }));
+    ASSERT_TRUE(poll(script));
+    // A comes first in the pass although C's record was queued first.
+    EXPECT_EQ(lines, (QStringList{QString::fromLatin1("A: a\0b\r\n", 8), Q("C: c1")}));
+}
+
+TEST_F(PollingWindow, CurrentPollsOnlyTheSelectedAddress) {
+    line.add('A', Model::KV450);
+    line.add('C', Model::KV480);
+    connect("AC");
+    queue('A', "a1");
+    queue('C', "c1");
+    queue('C', "c2");
+    select('C');
+    QStringList lines;
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), [](QWidget* w) {
+        auto* d = qobject_cast<host::PollDialog*>(w);
+        EXPECT_TRUE(d->controlAs<QRadioButton>(host::PollDialog::IdCurrent)->isChecked());
+        EXPECT_TRUE(d->controlAs<QRadioButton>(host::PollDialog::IdAppend)->isChecked());
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    script.run(Q("Polling..."), StopWhen([&](host::PollingDialog* d) {
+        lines = d->records()->lines();
+        return d->passes().completedPasses() >= 3;
+    }));
+    ASSERT_TRUE(poll(script));
+    EXPECT_EQ(lines, (QStringList{Q("C: c1"), Q("C: c2")}));
+    EXPECT_EQ(read(defaultFile()), "c1c2");
+    disconnect();
+    EXPECT_EQ(queued('A'), std::vector<std::string>{"a1"});
+}
+
+TEST_F(PollingWindow, EightSilentPassesEndPollingWithTimeout) {
+    line.add('A', Model::KV450).silent = true;
+    connect("A", "0.2");
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
+        host::PollingDialog* d = AsPolling(w);
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_GT(window->state.busy, 0);  // the keep-alive probe stays away while polling runs
+        ASSERT_TRUE(testsupport::waitFor([&] { return !d->isVisible(); }, 15000));
+        EXPECT_EQ(d->passes().silentPasses(), 8);
+        EXPECT_EQ(d->passes().completedPasses(), 8);
+        EXPECT_EQ(d->records()->count(), 0);
+    });
+    ASSERT_TRUE(poll(script, 20000));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->state.busy, 0);
+    EXPECT_EQ(lastHistory(2), (QStringList{Q("SPolling"), Q("R<TIMEOUT>")}));
+    EXPECT_TRUE(fs::exists(defaultFile()));
+}
+
+TEST_F(PollingWindow, AnEndOfRecordsInEveryPassKeepsPollingGoing) {
+    line.add('A', Model::KV450).silent = true;
+    line.add('C', Model::KV480);  // no records: answers "<EOT>"
+    connect("AC", "0.2");
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{std::nullopt, true, std::nullopt})
+        .run(Q("Polling..."), StopWhen([](host::PollingDialog* d) {
+            return d->passes().completedPasses() >= 10 && d->passes().silentPasses() == 0;
+        }, 15000));
+    ASSERT_TRUE(poll(script, 20000));
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+TEST_F(PollingWindow, AppendKeepsTheFileOverwriteEmptiesIt) {
+    line.add('A', Model::KV450);
+    connect("A");
+    const struct {
+        bool append;
+        std::string expected;
+    } cases[] = {{true, "old\r\nnew"}, {false, "new"}};
+    for (const auto& c : cases) {
+        write(defaultFile(), "old\r\n");
+        queue('A', "new");
+        testsupport::ModalScript script;
+        script.run(Q("Poll..."), Choose{std::nullopt, std::nullopt, c.append})
+            .run(Q("Polling..."), StopAtLines(1));
+        ASSERT_TRUE(poll(script));
+        EXPECT_EQ(read(defaultFile()), c.expected) << (c.append ? "append" : "overwrite");
+    }
+}
+
+TEST_F(PollingWindow, TheNameProposedIsTheDirectoryAndPollDatThenTheLastOneChosen) {
+    line.add('A', Model::KV450);
+    connect("A");
+    const fs::path chosen = dir / "Chosen.dat";
+    // The chooser and its message box open inside the handler of "Poll...": each nested window
+    // is answered by a script of its own, started just before the click that opens it.
+    const auto choose = [&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->nameFilters(), QStringList{Q("Poll Data File(*.dat)")});
+        EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
+        // It starts from the stored name, not from what was typed.
+        EXPECT_EQ(chooser->directory().absolutePath(), QString::fromStdString(dir.string()));
+        // Typed as a user types a path into the name field.
+        auto* typed = chooser->findChild<QLineEdit*>(Q("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        typed->setText(Native(dir / "missing" / "x.dat"));
+        {
+            testsupport::ModalScript refusal;
+            refusal.press(Q("Save Poll Data File..."), Q("OK"));
+            static_cast<QDialog*>(chooser)->accept();  // refused: the folder does not exist
+        }
+        EXPECT_TRUE(chooser->isVisible());
+        typed->setText(Native(chosen));
+        static_cast<QDialog*>(chooser)->accept();
+    };
+    {
+        testsupport::ModalScript script;
+        script.run(Q("Poll..."), [&](QWidget* w) {
+            auto* d = qobject_cast<host::PollDialog*>(w);
+            EXPECT_EQ(d->nameEdit()->text(), Native(defaultFile()));
+            d->nameEdit()->setText(Q("typed, not stored"));
+            {
+                testsupport::ModalScript nested;
+                nested.run(Q("Save Poll Data File..."), choose);
+                testsupport::findButton(w, Q("Browser..."))->click();
+            }
+            EXPECT_EQ(d->nameEdit()->text(), Native(chosen));
+            testsupport::findButton(w, Q("OK"))->click();
+        });
+        script.run(Q("Polling..."), StopWhen([](host::PollingDialog* d) { return d->passes().completedPasses() >= 1; }));
+        ASSERT_TRUE(poll(script));
+    }
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_FALSE(fs::exists(defaultFile()));
+
+    // The next poll proposes it again; Cancel leaves the job alone and polls nothing.
+    const int lines = static_cast<int>(history().size());
+    for (int round = 0; round < 2; ++round) {
+        testsupport::ModalScript again;
+        again.run(Q("Poll..."), [&](QWidget* w) {
+            auto* d = qobject_cast<host::PollDialog*>(w);
+            EXPECT_EQ(d->nameEdit()->text(), Native(chosen));
+            EXPECT_TRUE(d->controlAs<QRadioButton>(host::PollDialog::IdAppend)->isChecked());
+            d->nameEdit()->setText(Q("cancelled"));
+            d->controlAs<QRadioButton>(host::PollDialog::IdOverwrite)->click();
+            testsupport::findButton(w, Q("Cancel"))->click();
+        });
+        ASSERT_TRUE(poll(again));
+    }
+    EXPECT_EQ(history().size(), lines);
+}
+
+TEST_F(PollingWindow, AShortWriteRejectsTheRecordAndStops) {
+    line.add('A', Model::KV450);
+    connect("A");
+    queue('A', "12345678");
+    queue('A', "ABCDEFGH");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 10;
+    QStringList lines;
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), [&](QWidget* w) {
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Choose{}(w);
+    });
+    QPointer<host::PollingDialog> polling;
+    script.run(Q("Polling..."), [&](QWidget* w) { polling = AsPolling(w); });
+    script.run(Q("Error"), [&](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File write"));
+        ASSERT_TRUE(polling);
+        lines = polling->records()->lines();
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    const bool finished = poll(script);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(lines, QStringList{Q("A: 12345678")});
+    EXPECT_EQ(read(defaultFile()), "12345678AB");  // the part written stays
+    EXPECT_EQ(lastHistory(2), (QStringList{Q("SPolling"), Q("R<STOPPED>")}));
+    disconnect();
+    EXPECT_EQ(queued('A'), std::vector<std::string>{"ABCDEFGH"});
+}
+
+TEST_F(PollingWindow, AFileThatCannotBeCreatedStopsBeforePolling) {
+    line.add('A', Model::KV450);
+    connect("A");
+    queue('A', "kept");
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{Native(dir / "missing" / "p.dat"), std::nullopt, std::nullopt});
+    script.run(Q("Error"), [](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File create"));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    ASSERT_TRUE(poll(script));
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_EQ(queued('A'), std::vector<std::string>{"kept"});
+}
+
+TEST_F(PollingWindow, WithoutASelectionTheFirstLineIsSelectedAndNothingElse) {
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    connect("AB");
+    window->terminalList()->setSelectedLine(-1);
+    testsupport::ModalScript script;  // no window may open
+    window->command(host::kIdPolling);
+    EXPECT_EQ(window->terminalList()->selectedLine(), 0);
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(PollingWindow, AnEmptyNameKeepsPollOpenAndEscapeDoesNotClosePolling) {
+    line.add('A', Model::KV450);
+    connect("A");
+    const fs::path again = dir / "again.dat";
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), [&](QWidget* w) {
+        auto* d = qobject_cast<host::PollDialog*>(w);
+        d->nameEdit()->clear();
+        testsupport::findButton(w, Q("OK"))->click();
+        QTest::keyClick(d, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        Choose{Native(again), std::nullopt, std::nullopt}(w);
+    });
+    script.run(Q("Polling..."), [&](QWidget* w) {
+        host::PollingDialog* d = AsPolling(w);
+        EXPECT_EQ(d->controlAs<QLabel>(host::PollingDialog::IdFile)->toolTip(), Native(again));
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close();
+        QTest::qWait(150);
+        EXPECT_TRUE(d->isVisible());
+        ASSERT_TRUE(testsupport::waitFor([&] { return d->controlAs<QLabel>(host::PollingDialog::IdAddress)->text() == Q("A"); }));
+        QTest::keyClick(d, Qt::Key_Return);  // Enter presses the default button, "Stop"
+        EXPECT_FALSE(d->isVisible());
+    });
+    ASSERT_TRUE(poll(script));
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+    EXPECT_TRUE(fs::exists(again));
+}
+
+TEST_F(PollingWindow, TheRecordListKeepsTheLast256Lines) {
+    line.add('A', Model::KV450);
+    connect("A");
+    std::string all;
+    char text[16];
+    for (int i = 1; i <= 300; ++i) {
+        std::snprintf(text, sizeof text, "r%03d\r\n", i);
+        queue('A', text);
+        all += text;
+    }
+    QStringList lines;
+    int current = -1;
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), StopWhen([&](host::PollingDialog* d) {
+        lines = d->records()->lines();
+        current = d->records()->currentLine();
+        return !lines.isEmpty() && lines.last() == Q("A: r300\r\n");
+    }));
+    ASSERT_TRUE(poll(script));
+    ASSERT_EQ(lines.size(), 256);
+    EXPECT_EQ(lines.first(), Q("A: r045\r\n"));
+    EXPECT_EQ(current, 255);
+    EXPECT_EQ(read(defaultFile()), all);
+}
+
+// One tick's lines shown together end as they would one by one: the same lines, the newest
+// current and the same top line.
+TEST(PollingRecordList, PendingLinesEndAsAddingEachLine) {
+    const struct {
+        int before;
+        int added;
+    } cases[] = {{0, 1}, {0, 5}, {3, 40}, {250, 10}, {256, 300}, {10, 256}, {256, 1}};
+    for (const auto& c : cases) {
+        ui::LineList each, together;
+        for (ui::LineList* l : {&each, &together}) {
+            l->resize(300, 10 * l->lineHeight() + 4);
+            l->show();
+            for (int i = 0; i < c.before; ++i)
+                ui::AddListLine(l, QStringLiteral("old %1").arg(i), host::PollingDialog::kRecordLines, true);
+        }
+        host::PollingDialog::PendingLines pending;
+        for (int i = 0; i < c.added; ++i) {
+            const QString text = QStringLiteral("new %1").arg(i);
+            ui::AddListLine(&each, text, host::PollingDialog::kRecordLines, true);
+            pending.add(text);
+        }
+        EXPECT_EQ(pending.size(), std::min(c.added, host::PollingDialog::kRecordLines));
+        pending.showIn(&together);
+        const std::string name = std::to_string(c.before) + " + " + std::to_string(c.added);
+        EXPECT_EQ(together.lines(), each.lines()) << name;
+        EXPECT_EQ(together.currentLine(), each.currentLine()) << name;
+        EXPECT_EQ(together.topLine(), each.topLine()) << name;
+    }
+}
