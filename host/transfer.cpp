@@ -29,6 +29,21 @@ void ShowError(QWidget* owner, const QString& text) {
     ui::MessageBox(owner, text, HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
 }
 
+// Runs the progress window over a copy the terminal has opened its file for; the local file
+// stays open for the caller. Returns IdOk when the copy went to the end.
+int RunCopy(QWidget* owner, TarvexContext* link, ProgressDialog::Mode mode, const QString& terminalText,
+            const std::string& localPath, char letter, std::FILE* file, int32_t total) {
+    TransferJob job;
+    job.terminalText = ui::ToBytes(terminalText);
+    job.localPath = localPath;
+    job.letter = letter;
+    job.localFile = file;
+    job.total = total;
+    ui::RestoreMainWindow();
+    ProgressDialog progress(owner, link, job, mode);
+    return progress.exec();
+}
+
 // Takes the earlier line of the copied file out of list; the index it had, or the selection's
 // index when there was none, is where the selection goes after a stop.
 int TakeOutEarlierLine(ui::LineList* list, const QString& key) {
@@ -103,18 +118,8 @@ void MainWindow::onDownload() {
         return;
     }
 
-    TransferJob job;
-    job.terminalText = ui::ToBytes(terminalText);
-    job.localPath = localPath;
-    job.letter = letter;
-    job.localFile = file;
-    job.total = static_cast<int32_t>(size);
-    ui::RestoreMainWindow();
-    int result;
-    {
-        ProgressDialog progress(this, &state.link, job, ProgressDialog::Mode::Download);
-        result = progress.exec();
-    }
+    const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Download, terminalText, localPath,
+                               letter, file, static_cast<int32_t>(size));
     std::fclose(file);
 
     ui::LineList* list = terminalList();
@@ -184,18 +189,8 @@ void MainWindow::onUpload() {
         return;
     }
 
-    TransferJob job;
-    job.terminalText = ui::ToBytes(terminalText);
-    job.localPath = localPath;
-    job.letter = letter;
-    job.localFile = file;
-    job.total = total;
-    ui::RestoreMainWindow();
-    int result;
-    {
-        ProgressDialog progress(this, &state.link, job, ProgressDialog::Mode::Upload);
-        result = progress.exec();
-    }
+    const int result =
+        RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath, letter, file, total);
     const bool closed = std::fclose(file) == 0;
 
     ui::LineList* list = localList();
