@@ -5,6 +5,7 @@
 #include "dial/modem_history.h"
 #include "dial/modem_settings.h"
 #include "dial/notification_dialog.h"
+#include "kit/command_keys.h"
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
 #include "kit/toolbox_state.h"
@@ -117,30 +118,8 @@ void DialWindow::closeBox() {
 }
 
 void DialWindow::command(int id) {
+    if (kit::HandleCommandKey(*this, {kIdCommandList, kIdExit, kCmdBase}, id, commandList(), history())) return;
     switch (id) {
-        case ui::IdOk:  // Enter
-            if (commandList()->hasFocus()) postCommand(kCmdRunSelected);
-            return;
-        case ui::IdCancel:  // Escape: the window stays
-            return;
-        case kIdCommandList:  // double-click
-            postCommand(kCmdRunSelected);
-            return;
-        case kIdExit:
-            endDialog(0);
-            return;
-        case kCmdDeleteKey:
-            if (history()->hasFocus()) {
-                history()->clearLines();
-                history()->viewport()->repaint();
-            }
-            return;
-        case kCmdRunSelected: {
-            // Checked again: the focus may have moved while the command waited.
-            const int i = commandList()->selectedLine();
-            if (commandList()->hasFocus() && i >= 0) postCommand(kCmdBase + i);
-            return;
-        }
         case kCmdWaitForCall:
             waitForCall();
             return;

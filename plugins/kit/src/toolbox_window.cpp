@@ -78,35 +78,8 @@ void ToolBoxWindow::closeBox() {
 }
 
 void ToolBoxWindow::command(int id) {
-    switch (id) {
-        case ui::IdOk:  // Enter
-            if (commandList()->hasFocus()) postCommand(kCmdRunSelected);
-            return;
-        case ui::IdCancel:  // Escape: the window stays
-            return;
-        case kIdCommandList:  // double-click
-            postCommand(kCmdRunSelected);
-            return;
-        case kIdExit:
-            endDialog(0);
-            return;
-        case kCmdDeleteKey:
-            if (history()->hasFocus()) {
-                history()->clearLines();
-                history()->viewport()->repaint();
-            }
-            return;
-        case kCmdRunSelected: {
-            // Checked again: the focus may have moved while the command waited.
-            const int i = commandList()->selectedLine();
-            if (commandList()->hasFocus() && i >= 0) postCommand(kCmdPluginBase + i);
-            return;
-        }
-        default:
-            if (id >= kCmdPluginBase && id < kCmdPluginBase + commandList()->count())
-                runCommand(id - kCmdPluginBase);
-            return;
-    }
+    if (HandleCommandKey(*this, {kIdCommandList, kIdExit, kCmdPluginBase}, id, commandList(), history())) return;
+    if (id >= kCmdPluginBase && id < kCmdPluginBase + commandList()->count()) runCommand(id - kCmdPluginBase);
 }
 
 }  // namespace kit

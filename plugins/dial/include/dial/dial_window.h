@@ -29,8 +29,6 @@ enum DialWindowId : int {
     kIdHistoryList = 1002,
     kIdExit = 1003,
     kIdWaitLabel = 2005,
-    kCmdDeleteKey = 2003,
-    kCmdRunSelected = 2004,
     kCmdBase = 4000,
     kCallTimerId = 200,
 };

@@ -3,6 +3,7 @@
 // derives from it, gives its command texts and runs command i in runCommand(i).
 #pragma once
 
+#include "kit/command_keys.h"
 #include "ui/dialog.h"
 
 #include <QStringList>
@@ -20,8 +21,6 @@ enum ToolBoxWindowId : int {
     kIdCommandList = 1012,
     kIdHistory = 1013,
     kIdExit = 1020,
-    kCmdDeleteKey = 2003,
-    kCmdRunSelected = 2004,
     kCmdPluginBase = 4000,
 };
 
