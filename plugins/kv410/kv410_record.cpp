@@ -7,13 +7,6 @@
 
 namespace kv410 {
 
-DeviceSettings InitialSettings() {
-    DeviceSettings s{};
-    std::memcpy(s.bytes, kInitialSettings, kSettingsLength);
-    s.currentOnly = 1;
-    return s;
-}
-
 int SpeakerDigit(const DeviceSettings& s) {
     const std::uint8_t b = s.bytes[4];
     return b >= '0' && b <= '7' ? b - '0' : 0;

@@ -2,6 +2,8 @@
 // terminal takes, and the editing steps of the structure editor. Plain logic, no windows.
 #pragma once
 
+#include "kit/device_record.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,12 +14,9 @@ namespace kv410 {
 inline constexpr int kSettingsLength = 8;
 inline constexpr char kInitialSettings[] = "ABNN0N00";
 
-struct DeviceSettings {
-    std::uint8_t bytes[kSettingsLength];
-    std::int32_t currentOnly;  // 1: only the terminal of the selected line; not sent
-};
+using DeviceSettings = kit::DeviceRecord<kSettingsLength>;
 
-DeviceSettings InitialSettings();
+inline DeviceSettings InitialSettings() { return kit::InitialRecord<kSettingsLength>(kInitialSettings); }
 // The speaker digit 0 (loudest) to 7 (softest); a byte outside "0" to "7" counts as 0.
 int SpeakerDigit(const DeviceSettings& s);
 // Rewrites the whole record around the digit (0 to 7).

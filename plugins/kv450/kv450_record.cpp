@@ -4,13 +4,6 @@
 
 namespace kv450 {
 
-DeviceSettings InitialSettings() {
-    DeviceSettings s{};
-    std::memcpy(s.bytes, kInitialSettings, kSettingsLength);
-    s.currentOnly = 1;
-    return s;
-}
-
 const kit::DeviceDialogLayout& ConfigLayout() {
     static const kit::DeviceDialogLayout layout{
         246,

@@ -1,15 +1,6 @@
 #include "kv480_record.h"
 
-#include <cstring>
-
 namespace kv480 {
-
-DeviceSettings InitialSettings() {
-    DeviceSettings s{};
-    std::memcpy(s.bytes, kInitialSettings, kSettingsLength);
-    s.currentOnly = 1;
-    return s;
-}
 
 const kit::DeviceDialogLayout& ConfigLayout() {
     static const kit::DeviceDialogLayout layout{

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kit/device_dialog.h"
+#include "kit/device_record.h"
 
 #include <cstdint>
 
@@ -12,12 +13,9 @@ inline constexpr int kSettingsLength = 6;
 // speaker "9" (high).
 inline constexpr char kInitialSettings[] = "ABNNN9";
 
-struct DeviceSettings {
-    std::uint8_t bytes[kSettingsLength];
-    std::int32_t currentOnly;  // 1: only the terminal of the selected line; not sent
-};
+using DeviceSettings = kit::DeviceRecord<kSettingsLength>;
 
-DeviceSettings InitialSettings();
+inline DeviceSettings InitialSettings() { return kit::InitialRecord<kSettingsLength>(kInitialSettings); }
 
 enum ConfigDialogId : int {
     kIdUnlocked = 3000,
