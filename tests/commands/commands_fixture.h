@@ -4,12 +4,7 @@
 #pragma once
 
 #include "commands.h"
-#include "core/address.h"
-#include "core/config_block.h"
-#include "main_window.h"
-#include "modal_script.h"
-#include "tarvex.h"
-#include "tarvex/sim/sim.h"
+#include "connected_window.h"
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
@@ -17,20 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-class CommandsWindow : public ::testing::Test {
+class CommandsWindow : public testsupport::ConnectedWindowTest {
 protected:
-    void TearDown() override {
-        window.reset();
-        if (connected) Tarvex_Disconnect(&ctx);
-        Tarvex_Done(&ctx);
-        if (server) server->stop();
-    }
-
     // Serves the line, connects, opens the main window on a location with these addresses in
     // use and refreshes its terminal list.
     void connect(const std::string& addresses) {
@@ -40,26 +27,8 @@ protected:
             log.push_back(s.substr(3));
         });
         line.add('Y', tarvex::sim::Model::KV450);
-        server = std::make_unique<tarvex::sim::Server>(line);
-        const int port = server->startTcp(0);
-        ASSERT_GT(port, 0) << server->error();
-        ASSERT_NE(Tarvex_Init(&ctx), 0);
-        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "0.3"), 0);
-        ASSERT_NE(Tarvex_Connect(&ctx), 0);
-        connected = true;
-
-        config = std::make_unique<core::ConfigBlock>();
-        std::memset(static_cast<void*>(config.get()), 0, sizeof *config);
-        core::LocationRecord& rec = config->locations[0];
-        rec.type = core::kTypeTcpIp;
-        core::SetFieldText(rec.name, "Test line");
-        for (char a : addresses) rec.addressFlags[core::AddressIndexChecked(a)] = 1;
-
-        window = std::make_unique<host::MainWindow>(*config, ctx);
-        window->state.current = &rec;
-        window->SetConnectedState(true);
-        window->show();
-        testsupport::waitFor([&] { return window->isVisible(); }, 2000);
+        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, "0.3"));
+        showWindow();
         window->command(host::kIdRefreshTerminal);
         requests();
     }
@@ -94,22 +63,6 @@ protected:
         terminal()->setSelectedLine(i);
     }
 
-    tarvex::sim::Line line;
-    std::unique_ptr<tarvex::sim::Server> server;
-    TarvexContext ctx{};
-    bool connected = false;
-    std::unique_ptr<core::ConfigBlock> config;
-    std::unique_ptr<host::MainWindow> window;
     std::mutex mutex;
     std::vector<std::string> log;
 };
-
-inline QString Q(const char* s) { return QString::fromLatin1(s); }
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    QString shown = s;
-    shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\v'), QLatin1String("\\v"));
-    *os << '"' << shown.toStdString() << '"';
-}
-QT_END_NAMESPACE

@@ -3,14 +3,9 @@
 // fresh temporary folder; helpers that answer "Poll..." and watch "Polling...".
 #pragma once
 
-#include "core/address.h"
-#include "core/config_block.h"
-#include "main_window.h"
-#include "modal_script.h"
+#include "connected_window.h"
 #include "poll_dialog.h"
 #include "polling_dialog.h"
-#include "tarvex.h"
-#include "tarvex/sim/sim.h"
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
@@ -23,66 +18,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-inline QString Q(const char* s) { return QString::fromLatin1(s); }
-
-class PollingWindow : public ::testing::Test {
+class PollingWindow : public testsupport::ConnectedWindowTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-polling-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override {
-        window.reset();
-        disconnect();
-        Tarvex_Done(&ctx);
-        if (server) server->stop();
-        fs::remove_all(dir);
-    }
+    void SetUp() override { makeFolder("tarvex-polling-"); }
 
     // Serves the line, connects with the given answer time-out and opens the main window on a
     // location with these addresses in use, their headers listed and the first one selected.
     void connect(const std::string& addresses, const char* timeout = "1") {
-        server = std::make_unique<tarvex::sim::Server>(line);
-        const int port = server->startTcp(0);
-        ASSERT_GT(port, 0) << server->error();
-        ASSERT_NE(Tarvex_Init(&ctx), 0);
-        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), timeout), 0);
-        ASSERT_NE(Tarvex_Connect(&ctx), 0);
-        connected = true;
-
-        config = std::make_unique<core::ConfigBlock>();
-        std::memset(config.get(), 0, sizeof *config);
-        core::LocationRecord& rec = config->locations[0];
-        rec.type = core::kTypeTcpIp;
-        core::SetFieldText(rec.name, "Test line");
-        core::SetFieldText(rec.directory, dir.string() + "/");
-        for (char a : addresses) rec.addressFlags[core::AddressIndexChecked(a)] = 1;
-
-        window = std::make_unique<host::MainWindow>(*config, ctx);
-        window->state.current = &rec;
-        window->SetConnectedState(true);
+        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, timeout, dir.string() + "/"));
         QStringList headers;
         for (char a : addresses) headers << QString(QLatin1Char(a)) + Q(":\\\rKV450 V2.10");
         window->terminalList()->setLines(headers);
         window->terminalList()->setSelectedLine(0);
-        window->show();
-        testsupport::waitFor([&] { return window->isVisible(); }, 2000);
-    }
-
-    void disconnect() {
-        if (connected) Tarvex_Disconnect(&ctx);
-        connected = false;
+        showWindow();
     }
 
     void select(char letter) {
@@ -117,14 +70,6 @@ protected:
         window->command(host::kIdPolling);
         return script.finish(timeoutMs);
     }
-
-    tarvex::sim::Line line;
-    std::unique_ptr<tarvex::sim::Server> server;
-    TarvexContext ctx{};
-    bool connected = false;
-    std::unique_ptr<core::ConfigBlock> config;
-    std::unique_ptr<host::MainWindow> window;
-    fs::path dir;
 };
 
 // "Poll...": optionally a name, "All" or "Current", "Append" or "Overwrite"; then OK.
@@ -160,12 +105,3 @@ inline testsupport::ModalScript::Handler StopWhen(std::function<bool(host::Polli
 inline testsupport::ModalScript::Handler StopAtLines(int n) {
     return StopWhen([n](host::PollingDialog* d) { return d->records()->count() >= n; });
 }
-
-// Readable failures: control characters shown as escapes.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    QString shown = s;
-    shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    *os << '"' << shown.toStdString() << '"';
-}
-QT_END_NAMESPACE
