@@ -1,19 +1,14 @@
 // The commands of the KV410, KV450 and KV480 Tool Box windows against the in-process simulator:
 // what reaches each terminal and what the History records.
-#include "core/address.h"
-#include "core/config_block.h"
 #include "kit/device_dialog.h"
-#include "kit/toolbox_state.h"
 #include "kv410_window.h"
 #include "kv450_record.h"
 #include "kv450_window.h"
 #include "kv480_record.h"
 #include "kv480_window.h"
 #include "modal_script.h"
+#include "plugin_line.h"
 #include "structure_dialog.h"
-#include "tarvex.h"
-#include "tarvex/sim/sim.h"
-#include "ui/line_list.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -29,19 +24,11 @@ namespace {
 
 using tarvex::sim::Model;
 
-class CommandTest : public ::testing::Test {
+class CommandTest : public testsupport::PluginLineTest {
 protected:
-    void SetUp() override {
-        core::SetFieldText(location.name, "Plant");
-        hostTerminals = host.addList(1004, 0, 0, 100, 100);
-        hostTerminals->setSorted(true);
-        state = std::make_unique<kit::ToolBoxState>(&host, link, location, 0);
-    }
     void TearDown() override {
         window.reset();
-        if (link.lineOpen) Tarvex_Disconnect(&link);
-        if (initialised) Tarvex_Done(&link);
-        if (server) server->stop();
+        PluginLineTest::TearDown();
     }
 
     // Terminals of a model at these addresses, shown in the host's terminal list, on a TCP line.
@@ -50,16 +37,7 @@ protected:
             tarvex::sim::Terminal& t = line.add(a, model);
             hostTerminals->addLine(QString("%1:\\\r").arg(a) + QString::fromStdString(t.version));
         }
-        server = std::make_unique<tarvex::sim::Server>(line);
-        const int port = server->startTcp(0);
-        ASSERT_GT(port, 0);
-        ASSERT_NE(Tarvex_Init(&link), 0);
-        initialised = true;
-        ASSERT_NE(Tarvex_TcpIp(&link, "127.0.0.1", std::to_string(port).c_str(), "1"), 0);
-        ASSERT_NE(Tarvex_Connect(&link), 0);
-    }
-    void enable(const std::string& addresses) {
-        for (char a : addresses) location.addressFlags[core::AddressIndexChecked(a)] = 1;
+        serveAndConnect();
     }
     template <class W>
     void open() {
@@ -74,11 +52,6 @@ protected:
     }
     QStringList history() { return window->history()->lines(); }
 
-    std::string settingsOf(char a) {
-        std::string s;
-        line.inspect(a, [&](const tarvex::sim::Terminal& t) { s.assign(t.settings.begin(), t.settings.end()); });
-        return s;
-    }
     template <class T>
     T inspect(char a, T (*get)(const tarvex::sim::Terminal&)) {
         T v{};
@@ -100,14 +73,6 @@ protected:
         };
     }
 
-    ui::Dialog host;
-    ui::LineList* hostTerminals = nullptr;
-    core::LocationRecord location{};
-    TarvexContext link{};
-    bool initialised = false;
-    tarvex::sim::Line line;
-    std::unique_ptr<tarvex::sim::Server> server;
-    std::unique_ptr<kit::ToolBoxState> state;
     std::unique_ptr<kit::ToolBoxWindow> window;
 };
 

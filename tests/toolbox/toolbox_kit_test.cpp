@@ -1,16 +1,10 @@
 // The kit's Tool Box window and routines, linked straight into the test, against the
 // in-process simulator where they talk to terminals.
-#include "core/address.h"
-#include "core/config_block.h"
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
-#include "kit/toolbox_state.h"
 #include "kit/toolbox_window.h"
 #include "modal_script.h"
-#include "tarvex.h"
-#include "tarvex/sim/sim.h"
-#include "ui/dialog.h"
-#include "ui/line_list.h"
+#include "plugin_line.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -36,22 +30,17 @@ protected:
     void runCommand(int i) override { ran.push_back(i); }
 };
 
-class KitTest : public ::testing::Test {
+class KitTest : public testsupport::PluginLineTest {
 protected:
     void SetUp() override {
-        core::SetFieldText(location.name, "Plant");
+        PluginLineTest::SetUp();
         host.setObjectName("host");
-        auto* terminals = host.addList(1004, 0, 0, 100, 100);
-        terminals->setSorted(true);
         for (const char* l : {"A:\\\rKV450 V1.0", "A:\\DATA.TXT\vU120", "A:\\LOG.TXT\v5", "B:\\\r"})
-            terminals->addLine(l);
-        state = std::make_unique<kit::ToolBoxState>(&host, link, location, 0);
+            hostTerminals->addLine(l);
     }
     void TearDown() override {
         window.reset();
-        if (link.lineOpen) Tarvex_Disconnect(&link);
-        if (initialised) Tarvex_Done(&link);
-        if (server) server->stop();
+        PluginLineTest::TearDown();
     }
 
     void open() {
@@ -63,30 +52,9 @@ protected:
     // Terminals at these addresses on a TCP line, connected.
     void connectLine(const std::string& addresses) {
         for (char a : addresses) line.add(a, Model::KV450);
-        server = std::make_unique<tarvex::sim::Server>(line);
-        const int port = server->startTcp(0);
-        ASSERT_GT(port, 0);
-        ASSERT_NE(Tarvex_Init(&link), 0);
-        initialised = true;
-        ASSERT_NE(Tarvex_TcpIp(&link, "127.0.0.1", std::to_string(port).c_str(), "1"), 0);
-        ASSERT_NE(Tarvex_Connect(&link), 0);
-    }
-    void enable(const std::string& addresses) {
-        for (char a : addresses) location.addressFlags[core::AddressIndexChecked(a)] = 1;
-    }
-    std::string settingsOf(char a) {
-        std::string s;
-        line.inspect(a, [&](const tarvex::sim::Terminal& t) { s.assign(t.settings.begin(), t.settings.end()); });
-        return s;
+        serveAndConnect();
     }
 
-    ui::Dialog host;
-    core::LocationRecord location{};
-    TarvexContext link{};
-    bool initialised = false;
-    tarvex::sim::Line line;
-    std::unique_ptr<tarvex::sim::Server> server;
-    std::unique_ptr<kit::ToolBoxState> state;
     std::unique_ptr<RecordingWindow> window;
 };
 
