@@ -5,8 +5,8 @@
 #include "date_time_dialog.h"
 #include "reset_dialog.h"
 #include "run_program_dialog.h"
+#include "screenshot.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -16,10 +16,8 @@ namespace {
 QImage Render(QWidget& w, const QString& name) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = w.grab().toImage();
-    img.save(dir + QLatin1Char('/') + name);
+    img.save(testsupport::ScreenshotPath(name));
     return img;
 }
 

@@ -7,11 +7,11 @@
 #include "location_dialog.h"
 #include "main_window.h"
 #include "modem_dialog.h"
+#include "screenshot.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -25,10 +25,8 @@ namespace {
 QImage Render(QWidget& w, const char* name) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = w.grab().toImage();
-    img.save(dir + QLatin1Char('/') + QLatin1String(name));
+    img.save(testsupport::ScreenshotPath(QLatin1String(name)));
     return img;
 }
 

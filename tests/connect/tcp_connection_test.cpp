@@ -1,7 +1,6 @@
 // Connect, disconnect and the keep-alive probe over TCP/IP against the simulated line.
 #include "connection_fixture.h"
-
-#include <QDir>
+#include "screenshot.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,8 +46,7 @@ TEST_F(TcpConnection, ConnectsAndDisconnects) {
     EXPECT_EQ(window->focusWidget(), window->button(kIdPolling));
     EXPECT_EQ(window->state.current, &config.locations[0]);
     EXPECT_FALSE(window->state.justConnected);
-    QDir().mkpath(QStringLiteral(TARVEX_BINARY_DIR "/screenshots"));
-    window->grab().save(QStringLiteral(TARVEX_BINARY_DIR "/screenshots/connected-over-tcp.png"));
+    window->grab().save(testsupport::ScreenshotPath("connected-over-tcp.png"));
 
     testsupport::ModalScript none;  // no question, no modem
     window->command(kIdDisconnect);

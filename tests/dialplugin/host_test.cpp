@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "modal_script.h"
 #include "ports_file.h"
+#include "screenshot.h"
 #include "tarvex.h"
 #include "tarvex/sim/pty_front.h"
 #include "tarvex/sim/sim.h"
@@ -11,7 +12,6 @@
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -55,8 +55,7 @@ TEST(DialDevInHost, StartedFromTheToolBoxItSendsAndStoresACommand) {
         box.pluginList()->setSelectedLine(0);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        QDir().mkpath(QStringLiteral(TARVEX_BINARY_DIR "/screenshots"));
-        box.grab().save(QStringLiteral(TARVEX_BINARY_DIR "/screenshots/dial-in-toolbox.png"));
+        box.grab().save(testsupport::ScreenshotPath("dial-in-toolbox.png"));
 
         QStringList shown;
         testsupport::ModalScript script;

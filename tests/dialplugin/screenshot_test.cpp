@@ -6,9 +6,9 @@
 #include "dial/modem_history.h"
 #include "dial/notification_dialog.h"
 #include "kit/toolbox_state.h"
+#include "screenshot.h"
 #include "ui/line_list.h"
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,10 +28,8 @@ QImage Render(QWidget& w, const char* name) {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = w.grab().toImage();
-    EXPECT_TRUE(img.save(dir + QLatin1Char('/') + QLatin1String(name)));
+    EXPECT_TRUE(img.save(testsupport::ScreenshotPath(QLatin1String(name))));
     return img;
 }
 

@@ -3,19 +3,17 @@
 #include "exchange_fixture.h"
 
 #include "progress_dialog.h"
+#include "screenshot.h"
 #include "ui/progress_bar.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 
 namespace {
 
 QImage Shot(QWidget& w, const char* name) {
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage image = w.grab().toImage();
-    image.save(dir + QLatin1Char('/') + QLatin1String(name));
+    image.save(testsupport::ScreenshotPath(QLatin1String(name)));
     return image;
 }
 

@@ -1,9 +1,9 @@
 // Draws the main window as it opens and as it looks with History lines, into
 // build/screenshots/. docs/screenshots/main-window.png is a copy of the first.
 #include "main_window.h"
+#include "screenshot.h"
 #include "ui/line_list.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -13,10 +13,8 @@
 namespace {
 
 QImage render(host::MainWindow& w, const QString& name) {
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = w.grab().toImage();
-    img.save(dir + QLatin1Char('/') + name);
+    img.save(testsupport::ScreenshotPath(name));
     return img;
 }
 

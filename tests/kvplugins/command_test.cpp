@@ -8,9 +8,9 @@
 #include "kv480_window.h"
 #include "modal_script.h"
 #include "plugin_line.h"
+#include "screenshot.h"
 #include "structure_dialog.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -77,9 +77,7 @@ protected:
 };
 
 void SaveScreenshot(QWidget& w, const QString& name) {
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w.grab().toImage().save(dir + "/" + name + ".png"));
+    EXPECT_TRUE(w.grab().toImage().save(testsupport::ScreenshotPath(name + ".png")));
 }
 
 int Resets(const tarvex::sim::Terminal& t) { return t.resets; }

@@ -5,10 +5,10 @@
 #include "kv410_record.h"
 #include "kv450_record.h"
 #include "kv480_record.h"
+#include "screenshot.h"
 #include "structure_dialog.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,9 +31,7 @@ void Show(QWidget& w) {
 }
 
 void Save(QWidget& w, const QString& name) {
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w.grab().toImage().save(dir + "/" + name + ".png"));
+    EXPECT_TRUE(w.grab().toImage().save(testsupport::ScreenshotPath(name + ".png")));
 }
 
 // A click on the button's mark, as the user aims it.

@@ -1,8 +1,8 @@
 // Draws "Poll..." and "Polling..." (with records in its list) into build/screenshots/, and
 // checks what a user sees: the controls inside the windows and whole lines in the record list.
 #include "polling_fixture.h"
+#include "screenshot.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
@@ -12,10 +12,8 @@ using tarvex::sim::Model;
 namespace {
 
 QImage Shot(QWidget& w, const char* name) {
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage image = w.grab().toImage();
-    image.save(dir + QLatin1Char('/') + QLatin1String(name));
+    image.save(testsupport::ScreenshotPath(QLatin1String(name)));
     return image;
 }
 

@@ -5,8 +5,8 @@
 #include "kit/toolbox_window.h"
 #include "modal_script.h"
 #include "plugin_line.h"
+#include "screenshot.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -261,10 +261,8 @@ TEST_F(KitTest, Screenshot) {
     ui::AddListLine(window->history(), QStringLiteral("IUPS battery off"), 1024, true);
     window->commandList()->setSelectedLine(0);
     QTest::qWait(20);
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = window->grab().toImage();
-    ASSERT_TRUE(img.save(dir + "/tool-box-window.png"));
+    ASSERT_TRUE(img.save(testsupport::ScreenshotPath("tool-box-window.png")));
     EXPECT_EQ(img.size(), window->size());
 }
 

@@ -1,5 +1,6 @@
 // Draws the ToolBox window into build/screenshots/ (docs/screenshots/toolbox-window.png is a
 // copy) and checks that the cells show what the plug-ins declare.
+#include "screenshot.h"
 #include "toolbox_fixture.h"
 
 #include <QImage>
@@ -16,10 +17,8 @@ TEST_F(ToolBoxTest, Screenshot) {
     box->pluginList()->setFocus();
     box->pluginList()->setCurrentLine(0);
     QTest::qWait(20);
-    const QString dir = QStringLiteral(TARVEX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
     const QImage img = box->grab().toImage();
-    ASSERT_TRUE(img.save(dir + "/toolbox-window.png"));
+    ASSERT_TRUE(img.save(testsupport::ScreenshotPath("toolbox-window.png")));
     // The two cells are drawn side by side, each with its icon (the icon's dark blue).
     const QColor iconBlue("#2f5f9f");
     for (int cell = 0; cell < 2; ++cell) {
