@@ -30,13 +30,7 @@ QImage Render(QWidget& w, const char* name) {
     return img;
 }
 
-// Distinct colours in the drawing: a blank or single-colour window has almost none.
-int Colours(const QImage& img) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
-    return static_cast<int>(seen.size());
-}
+using testsupport::Colours;
 
 class Screens : public ::testing::Test {
 protected:

@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,12 +32,7 @@ QImage Render(QWidget& w, const char* name) {
     return img;
 }
 
-int Colours(const QImage& img) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
-    return static_cast<int>(seen.size());
-}
+using testsupport::Colours;
 
 TEST(DialScreens, ToolBoxWindowWhileWaiting) {
     TarvexContext link{};
