@@ -304,10 +304,17 @@ bool Hn700Window::DownloadFile(PortableTransfer& t) {
     const QString sum = QString::number(static_cast<qulonglong>(image_.size) + image_.second);
     QString lineText;
     if (!Same(t.terminalName, kMainExe())) {
-        const ops::FileInfoAnswer info =
-            ops::QueryFileInfo(link(), t.letter, name, ops::AcknowledgeInfo::WhenExists, ops::Pause::Never);
-        lineText = Prefix(t.letter) + t.terminalName + kVt +
-                   (info.status == TARVEX_YES ? ui::FromBytes(info.info) : QString());
+        // Only a "<YES>" is acknowledged and gives the information text.
+        char buffer[TARVEX_TEXT_ROOM] = {};
+        std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 255), buffer);
+        std::uint8_t room = static_cast<std::uint8_t>(std::min<size_t>(name.size(), 255));
+        const int answer = Tarvex_ESC_J(link(), t.letter, buffer, &room);
+        QString info;
+        if (answer == TARVEX_YES) {
+            ops::AcknowledgeAnswer(link(), t.letter, ops::Pause::Never);
+            info = ui::FromBytes(std::string(buffer, room));
+        }
+        lineText = Prefix(t.letter) + t.terminalName + kVt + info;
     } else if (result == ui::IdOk) {
         RemoveTerminalLine(Prefix(t.letter) + kMainInfo());
         lineText = Prefix(t.letter) + kMainExe() + kVt + sum;
