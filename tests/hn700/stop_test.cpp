@@ -15,6 +15,9 @@ testsupport::ModalScript::Handler StopAfterFirstBlock(QString* from) {
         ASSERT_NE(d, nullptr);
         *from = d->control(hn700::ProgressDialog::IdFrom)->toolTip();
         QTest::qWait(120);
+        const QByteArray shots = qgetenv("HN700_SCREENSHOTS");
+        if (!shots.isEmpty())
+            d->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("hn700-progress.png")));
         d->command(hn700::ProgressDialog::IdStop);
     };
 }
