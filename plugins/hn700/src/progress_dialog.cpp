@@ -1,0 +1,202 @@
+#include "progress_dialog.h"
+
+#include "ops/acknowledge.h"
+#include "ui/exchange_lines.h"
+#include "ui/message_box.h"
+#include "ui/progress_bar.h"
+#include "ui/window_routines.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ops/local_files.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace hn700 {
+
+ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTransfer& t, Mode mode)
+    : ui::Dialog(parent), ctx_(ctx), t_(t), mode_(mode) {
+    const bool down = mode == Mode::Download;
+    setWindowTitle(down ? QStringLiteral("Downloading...") : QStringLiteral("Uploading..."));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSizeDlu(148, 80);
+    addLabel(0, QStringLiteral("From"), 8, 12, 16, 8);
+    addLabel(0, QStringLiteral("To"), 8, 24, 10, 8);
+    const QString local = ui::FromBytes(t.localPath);
+    for (const auto& [id, text, y] : {std::tuple{int(IdFrom), down ? local : t.terminalName, 12},
+                                      std::tuple{int(IdTo), down ? t.terminalName : local, 24}}) {
+        QLabel* field = addLabel(id, text, 32, y, 108, 8);
+        field->setText(field->fontMetrics().elidedText(text, Qt::ElideMiddle, field->width()));
+        field->setToolTip(text);
+    }
+    bar_ = new ui::ProgressBar(this);
+    addControl(bar_, IdBar, 8, 36, 132, 14);
+    bar_->setEnabled(false);
+    addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12);
+
+    t_.done = 0;
+    if (down && t_.retryLimit == 0) t_.retryLimit = 1;
+    bar_->setProgress(0, t_.total);
+    ui::CentreInWorkArea(this);
+    pacer_.mark(ui::TickCount());
+    timer_.setObjectName(QStringLiteral("timer100"));
+    timer_.setInterval(50);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start();
+    if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
+}
+
+ProgressDialog::~ProgressDialog() {
+    if (!finished_) {
+        Tarvex_DelayEx(ctx_, &holder_);
+        timer_.stop();
+    }
+}
+
+void ProgressDialog::finish(int result) {
+    finished_ = true;
+    Tarvex_DelayEx(ctx_, &holder_);
+    timer_.stop();
+    endDialog(result);
+}
+
+void ProgressDialog::command(int id) {
+    if (id != IdStop || finished_) return;  // Enter and Escape do not close it
+    busy_ = true;
+    if (mode_ == Mode::Download) Tarvex_ESC_Z(ctx_, t_.letter);
+    finish(ui::IdCancel);
+}
+
+void ProgressDialog::tick() {
+    if (!started_ || finished_) return;
+    if (!pacer_.due(ui::TickCount())) return;
+    if (failures_ >= t_.retryLimit) {
+        busy_ = true;
+        ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+        Tarvex_NAK(ctx_, t_.letter);
+        finish(kRetryLimitReached);
+        return;
+    }
+    if (busy_) return;
+    busy_ = true;
+    if (mode_ == Mode::Download)
+        downloadStep();
+    else
+        uploadStep();
+    if (finished_) return;
+    pacer_.mark(ui::TickCount());
+    timer_.start();  // the next tick one period after this block's end
+    busy_ = false;
+}
+
+void ProgressDialog::downloadStep() {
+    std::int32_t n = std::min<std::int32_t>(120, t_.total - t_.done);
+    if (n > 0) {
+        std::uint8_t block[120];
+        if (std::fread(block, 1, static_cast<size_t>(n), t_.localFile) != static_cast<size_t>(n)) {
+            ui::MessageBox(this, QStringLiteral("File read"), QStringLiteral("Error"), ui::Buttons::Ok,
+                           ui::Icon::Error);
+            Tarvex_ESC_Z(ctx_, t_.letter);
+            finish(kLocalFailure);
+            return;
+        }
+        std::uint8_t length = static_cast<std::uint8_t>(n);
+        if (Tarvex_ESC_Y(ctx_, t_.letter, block, &length) == TARVEX_ACK) {
+            failures_ = 0;
+            t_.done += n;
+            bar_->setProgress(t_.done, t_.total);
+        } else {
+            ++failures_;
+            std::fseek(t_.localFile, -static_cast<long>(n), SEEK_CUR);  // the same block again
+        }
+        return;
+    }
+    if (Tarvex_ESC_Z(ctx_, t_.letter) == TARVEX_ACK) {
+        failures_ = 0;
+        finish(ui::IdOk);
+    } else {
+        ++failures_;
+    }
+}
+
+void ProgressDialog::uploadStep() {
+    std::uint8_t block[256];
+    std::uint8_t length = 255;
+    const int answer = Tarvex_ESC_Y(ctx_, t_.letter, block, &length);
+    std::int32_t written = 0;
+    if (answer == TARVEX_OK) {
+        if (std::fwrite(block, 1, length, t_.localFile) != length || std::fflush(t_.localFile) != 0) {
+            ops::RejectAnswer(ctx_, t_.letter, ops::Pause::Never);
+            ui::MessageBox(this, QStringLiteral("File write"), QStringLiteral("Error"), ui::Buttons::Ok,
+                           ui::Icon::Error);
+            finish(kLocalFailure);
+            return;
+        }
+        written = length;
+    }
+    if (answer == TARVEX_OK || answer == TARVEX_EOF) {
+        ops::AcknowledgeAnswer(ctx_, t_.letter, ops::Pause::Never);
+        t_.done += written;
+        bar_->setProgress(t_.done, t_.total);
+        if (answer == TARVEX_EOF) finish(ui::IdOk);
+        return;
+    }
+    ++failures_;  // never lowered: the second unusable answer of an upload ends it
+}
+
+namespace {
+
+class SaveAsDialog : public ui::Dialog {
+public:
+    SaveAsDialog(QWidget* parent, const QString& terminalName, std::string& localPath)
+        : ui::Dialog(parent), path_(localPath) {
+        setWindowTitle(QStringLiteral("Save As..."));
+        setFixedSizeDlu(148, 86);
+        const QString path = ui::FromBytes(localPath);
+        const int cut = path.lastIndexOf(QLatin1Char('\\')) >= 0 ? path.lastIndexOf(QLatin1Char('\\'))
+                                                                : path.lastIndexOf(QLatin1Char('/'));
+        dir_ = cut >= 0 ? path.left(cut) : QString();
+        sep_ = cut >= 0 ? path.at(cut) : QLatin1Char('/');
+        addLabel(0, QStringLiteral("From"), 8, 10, 20, 8);
+        addLabel(3002, terminalName, 32, 10, 108, 8);
+        addLabel(0, QStringLiteral("To"), 8, 24, 20, 8);
+        addLabel(3003, dir_, 32, 24, 108, 8);
+        edit_ = addEdit(3004, 32, 38, 108, 12);
+        edit_->setMaxLength(12);
+        edit_->setText(cut >= 0 ? path.mid(cut + 1) : path);
+        addButton(ui::IdOk, QStringLiteral("OK"), 32, 62, 50, 14)->setDefault(true);
+        addButton(ui::IdCancel, QStringLiteral("Cancel"), 90, 62, 50, 14);
+        ui::CentreInWorkArea(this);
+    }
+    void command(int id) override {
+        if (id == ui::IdCancel) return endDialog(ui::IdCancel);
+        if (id != ui::IdOk) return;
+        const QString name = edit_->text();
+        if (name.isEmpty()) return;
+        const std::string path = ui::ToBytes(dir_ + sep_ + name);
+        // The local path must stay a name inside the directory, and fit its field.
+        if (!ops::IsSafeLocalName(ui::ToBytes(name)) || path.size() > 279) return;
+        path_ = path;
+        endDialog(ui::IdOk);
+    }
+
+private:
+    std::string& path_;
+    QString dir_;
+    QChar sep_;
+    QLineEdit* edit_ = nullptr;
+};
+
+}  // namespace
+
+int RunSaveAs(QWidget* parent, const QString& terminalName, std::string& localPath) {
+    SaveAsDialog d(parent, terminalName, localPath);
+    return d.exec();
+}
+
+}  // namespace hn700

@@ -1,0 +1,79 @@
+// "Stop" in the progress window, and a directory chosen in the plug-in reaching the host.
+#include "hn700_fixture.h"
+
+#include "progress_dialog.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Presses "Stop" once the first block has gone.
+testsupport::ModalScript::Handler StopAfterFirstBlock(QString* from) {
+    return [from](QWidget* w) {
+        auto* d = qobject_cast<ui::Dialog*>(w);
+        ASSERT_NE(d, nullptr);
+        *from = d->control(hn700::ProgressDialog::IdFrom)->toolTip();
+        QTest::qWait(120);
+        const QByteArray shots = qgetenv("HN700_SCREENSHOTS");
+        if (!shots.isEmpty())
+            d->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("hn700-progress.png")));
+        d->command(hn700::ProgressDialog::IdStop);
+    };
+}
+
+TEST_F(Hn700Test, StoppedDownloadKeepsThePartAndStoppedUploadDeletesIt) {
+    writeLocal("BIG.DAT", std::vector<std::uint8_t>(6000, 1));
+    putTerminalFile("LONG.DAT", std::vector<std::uint8_t>(20000, 2));
+    open();
+    window->command(hn700::kIdTerminalRefresh);
+    window->command(hn700::kIdLocalRefresh);
+    testsupport::ModalScript script;
+    QString from;
+    script.run("Downloading...", StopAfterFirstBlock(&from));
+    ASSERT_TRUE(select(window->localList(), QStringLiteral("BIG.DAT\t")));
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\")));
+    window->command(hn700::kIdDownload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(from.toStdString(), localPath("BIG.DAT"));
+    const auto part = terminalFile("BIG.DAT");
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_LT(part.size(), 6000u);
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\BIG.DAT\v") + QString::number(part.size())), -1);
+    EXPECT_EQ(historyLines(), (QStringList{sent("DnLoad A:\\BIG.DAT"), recv("<STOPPED>")}));
+
+    window->history()->clearLines();
+    script.run("Uploading...", StopAfterFirstBlock(&from));
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\LONG.DAT")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(from, QStringLiteral("LONG.DAT"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(localPath("LONG.DAT"))));
+    EXPECT_EQ(window->localList()->findPrefix(QStringLiteral("LONG.DAT\t")), -1);
+    EXPECT_EQ(historyLines(), (QStringList{sent("UpLoad A:\\LONG.DAT"), recv("<STOPPED>")}));
+}
+
+TEST_F(Hn700Test, ChosenDirectoryReachesTheHostAndTheLocation) {
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    writeLocal("sub/IN.TXT", {1});
+    const std::string sub = localDir() + "sub/";
+    open();
+    testsupport::ModalScript script;
+    script.run("Choose Directory...", [&](QWidget* w) {
+        auto* d = qobject_cast<ui::Dialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->controlAs<QLineEdit>(3000)->setText(QString::fromStdString(sub));
+        d->command(ui::IdOk);
+    }).run("Refresh...", [](QWidget*) {});  // the posted local refresh runs by itself
+    window->command(hn700::kIdChoose);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(std::string(core::FieldText(location.directory)), sub);
+    EXPECT_EQ(window->directoryEdit()->text().toStdString(), sub);
+    // The posted local refresh lists the new directory.
+    EXPECT_TRUE(testsupport::waitFor([&] { return window->localList()->findPrefix(QStringLiteral("IN.TXT\t")) >= 0; }));
+    window.reset();
+    EXPECT_EQ(hostEdit->text().toStdString(), sub);
+    EXPECT_EQ(hostLocals->count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The arrows: the application's install road, the refused images, the erase before a
+// download, "Save As...", and the retry limit of the block steps.
+#include "hn700_fixture.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// An application image: S at 51, K at 53, the name's offset N at 58, the name at N.
+std::vector<std::uint8_t> Image(std::size_t length, unsigned s, unsigned k) {
+    std::vector<std::uint8_t> b(length, 0x90);
+    b[51] = std::uint8_t(s >> 8);
+    b[52] = std::uint8_t(s);
+    b[53] = std::uint8_t(k >> 8);
+    b[54] = std::uint8_t(k);
+    b[58] = 0;
+    b[59] = 100;
+    b[100] = 4;
+    std::copy_n("DEMO", 4, b.begin() + 101);
+    return b;
+}
+
+void LetItRun(QWidget*) {}
+
+class Hn700Transfer : public Hn700Test {
+protected:
+    void download(const QString& localName) {
+        ASSERT_TRUE(select(window->localList(), localName + "\t"));
+        ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\")));
+        window->command(hn700::kIdDownload);
+    }
+    void refreshBoth() {
+        window->command(hn700::kIdTerminalRefresh);
+        window->command(hn700::kIdLocalRefresh);
+    }
+};
+
+TEST(Hn700Image, CheckApplicationImageRules) {
+    QTemporaryDir d;
+    const std::string path = d.path().toStdString() + "/APP.EXE";
+    struct Case { std::vector<std::uint8_t> bytes; int result; };
+    std::vector<std::uint8_t> longName = Image(1000, 1000, 10);
+    longName[100] = 200;  // read as 127 bytes: 101..227 still inside
+    std::vector<std::uint8_t> nameOutside = Image(1000, 1000, 10);
+    nameOutside[58] = 0x03; nameOutside[59] = 0xE7;  // N = 999, L read there, name runs past the end
+    nameOutside[999] = 5;
+    const Case cases[] = {
+        {Image(1000, 1000, 1000), 0}, {Image(1000, 1000, 0), 0}, {Image(1000, 999, 10), 2},
+        {Image(1000, 1000, 1001), 2}, {std::vector<std::uint8_t>(55, 0), 1}, {longName, 0},
+        {nameOutside, 1}, {Image(65536, 0, 0), 1},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        hn700::ApplicationImage image;
+        EXPECT_EQ(hn700::CheckApplicationImage(path, &image), c.result) << c.bytes.size();
+    }
+    EXPECT_EQ(hn700::CheckApplicationImage(d.path().toStdString() + "/NONE.EXE", nullptr), 1);
+}
+
+TEST_F(Hn700Transfer, ApplicationIsInstalledAfterItsInformationFile) {
+    const auto app = Image(1000, 1000, 300);
+    writeLocal("APP.EXE", app);
+    open();
+    refreshBoth();
+    download(QStringLiteral("APP.EXE"));
+    EXPECT_EQ(terminalFile("MAIN.EXE"), app);
+    EXPECT_FALSE(terminalHas("MAIN.___"));  // the terminal took it
+    EXPECT_EQ(historyLines(), (QStringList{sent("DnLoad A:\\MAIN.___"), recv("<ACK>"),
+                                           sent("DnLoad A:\\MAIN.EXE"), recv("<ACK>")}));
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\MAIN.EXE\v1300")), -1);
+    EXPECT_EQ(window->terminalList()->findPrefix(QStringLiteral("A:\\MAIN.___")), -1);
+}
+
+TEST_F(Hn700Transfer, InformationFileCarriesSizeCommaBlankSecondSize) {
+    // A terminal that never takes MAIN.___ keeps it: the text sent is there to read.
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.applicationTakeMs = 60000; });
+    hn700::Hn700Window::applicationWaitLimitMs = 1200;
+    writeLocal("APP.EXE", Image(1000, 1000, 300));
+    open();
+    refreshBoth();
+    download(QStringLiteral("APP.EXE"));
+    hn700::Hn700Window::applicationWaitLimitMs = 160000;
+    const auto info = terminalFile("MAIN.___");
+    EXPECT_EQ(std::string(info.begin(), info.end()), "1000, 300");
+    EXPECT_FALSE(terminalHas("MAIN.EXE"));
+    EXPECT_TRUE(historyLines().isEmpty());  // ends silently
+}
+
+TEST_F(Hn700Transfer, ImageOfTheWrongSizeIsRefusedAsExeAndAskedAsBin) {
+    const auto bad = Image(1000, 999, 10);
+    writeLocal("APP.EXE", bad);
+    writeLocal("APP.BIN", bad);
+    open();
+    refreshBoth();
+    const QString m = QString::fromStdString(localPath("APP.EXE")) + "\ncan not be executed on HN700";
+    testsupport::ModalScript script;
+    script.run("Error", answer(m, "OK"));
+    download(QStringLiteral("APP.EXE"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_TRUE(historyLines().isEmpty());
+
+    const QString mb = QString::fromStdString(localPath("APP.BIN")) + "\ncan not be executed on HN700\nContinue?";
+    script.run("Error", answer(mb, "Cancel"));
+    download(QStringLiteral("APP.BIN"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_FALSE(terminalHas("APP.BIN"));
+    script.run("Error", answer(mb, "OK")).run("Downloading...", LetItRun);
+    download(QStringLiteral("APP.BIN"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile("APP.BIN"), bad);
+    EXPECT_FALSE(terminalHas("MAIN.EXE"));
+    EXPECT_EQ(historyLines(), (QStringList{sent("DnLoad A:\\APP.BIN"), recv("<ACK>")}));
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\APP.BIN\v1000")), -1);
+}
+
+TEST_F(Hn700Transfer, InstallOverAnApplicationErasesBothFilesFirst) {
+    putTerminalFile("MAIN.EXE", std::vector<std::uint8_t>(50, 1));
+    putTerminalFile("MAIN.___", {'5', '0', ',', ' ', '0'});
+    const auto app = Image(1000, 1000, 20);
+    writeLocal("APP.EXE", app);
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.press("Deleting...", "Cancel");
+    download(QStringLiteral("APP.EXE"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile("MAIN.EXE").size(), 50u);
+
+    script.run("Deleting...", answer(QStringLiteral("Delete file before Download\nA:\\MAIN.EXE"), "OK"))
+        .run("Downloading...", LetItRun);
+    download(QStringLiteral("APP.EXE"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile("MAIN.EXE"), app);
+    EXPECT_EQ(historyLines(), (QStringList{sent("Delete A:\\MAIN.EXE"), recv("<ACK>"),
+                                           sent("Delete A:\\MAIN.___"), recv("<ACK>"),
+                                           sent("DnLoad A:\\MAIN.___"), recv("<ACK>"),
+                                           sent("DnLoad A:\\MAIN.EXE"), recv("<ACK>")}));
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\MAIN.EXE\v1020")), -1);
+}
+
+TEST_F(Hn700Transfer, TargetInUseIsRefusedAndAPresentFileIsErasedFirst) {
+    putTerminalFile("BUSY.DAT", {1}, true);
+    putTerminalFile("OLD.DAT", {1, 2, 3});
+    writeLocal("BUSY.DAT", {9, 9});
+    writeLocal("OLD.DAT", {4, 5});
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.run("Error", answer(QString::fromStdString(localPath("BUSY.DAT")), "OK"));
+    download(QStringLiteral("BUSY.DAT"));
+    EXPECT_TRUE(script.finish());
+    script.run("Deleting...", answer(QStringLiteral("Delete file before Download\nA:\\OLD.DAT"), "OK"))
+        .run("Downloading...", LetItRun);
+    download(QStringLiteral("OLD.DAT"));
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(terminalFile("OLD.DAT"), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(historyLines(), (QStringList{sent("Delete A:\\OLD.DAT"), recv("<ACK>"),
+                                           sent("DnLoad A:\\OLD.DAT"), recv("<ACK>")}));
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\OLD.DAT\v2")), -1);
+}
+
+TEST_F(Hn700Transfer, UploadOfTheApplicationSavesUnderTheNameTyped) {
+    const auto app = Image(700, 700, 0);
+    putTerminalFile("MAIN.EXE", app);
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.run("Save As...", [&](QWidget* w) {
+        auto* d = qobject_cast<ui::Dialog*>(w);
+        ASSERT_NE(d, nullptr);
+        auto* edit = d->controlAs<QLineEdit>(3004);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("MAIN.EXE"));
+        EXPECT_EQ(edit->maxLength(), 12);
+        edit->setText(QString());
+        d->command(ui::IdOk);  // empty: nothing happens
+        EXPECT_TRUE(d->isVisible());
+        edit->setText(QStringLiteral("MYAPP.EXE"));
+        d->command(ui::IdOk);
+    }).run("Uploading...", LetItRun);
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\MAIN.EXE")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(readLocal("MYAPP.EXE"), app);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(localPath("MAIN.EXE"))));
+    EXPECT_EQ(historyLines(), (QStringList{sent("UpLoad A:\\MAIN.EXE"), recv("<ACK>")}));
+    EXPECT_TRUE(window->localList()->text(window->localList()->selectedLine()).startsWith("MYAPP.EXE\t"));
+
+    // Present locally: "Overwrite..." with the local path; Cancel keeps the file.
+    script.press("Save As...", "OK").run("Overwrite...", answer(QString::fromStdString(localPath("MAIN.EXE")), "Cancel"));
+    writeLocal("MAIN.EXE", {1});
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(readLocal("MAIN.EXE"), (std::vector<std::uint8_t>{1}));
+}
+
+TEST_F(Hn700Transfer, TwoRefusedBlocksEndTheDownloadWithTimeout) {
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.capacityKb = 1; });
+    writeLocal("BIG.DAT", std::vector<std::uint8_t>(3000, 5));
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.run("Downloading...", LetItRun).run("Error", answer(QStringLiteral("DnLoad "), "OK"));
+    download(QStringLiteral("BIG.DAT"));
+    EXPECT_TRUE(script.finish(15000));
+    EXPECT_EQ(historyLines(), (QStringList{sent("DnLoad A:\\BIG.DAT"), recv("<TIMEOUT>")}));
+    EXPECT_LT(terminalFile("BIG.DAT").size(), 3000u);
+}
+
+TEST_F(Hn700Transfer, AbsentTerminalFileIsRefusedOnUpload) {
+    hostTerminals->addLine(QStringLiteral("A:\\GONE.DAT\v5"));
+    open();
+    testsupport::ModalScript script;
+    script.run("Error", answer(QStringLiteral("A:\\GONE.DAT"), "OK"));
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\GONE")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(localPath("GONE.DAT"))));
+}
+
+}  // namespace
