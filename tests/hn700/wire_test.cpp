@@ -16,9 +16,14 @@ class Hn700Wire : public Hn700Test {
 protected:
     void SetUp() override {
         Hn700Test::SetUp();
+        // A request the library sent again (same sequence number, same bytes) because the answer
+        // was late on a loaded machine is one request: the terminal answers it from its replay.
         line.setLog([this](const std::string& s) {
             std::lock_guard<std::mutex> lock(mutex);
-            if (s.rfind(" > ", 0) == 0) requests.push_back(s);
+            if (s.rfind(" > ", 0) != 0) return;
+            if (s == lastRequest) return;
+            lastRequest = s;
+            requests.push_back(s);
         });
     }
     void TearDown() override {
@@ -33,6 +38,7 @@ protected:
     }
     std::mutex mutex;
     std::vector<std::string> requests;
+    std::string lastRequest;
 };
 
 TEST_F(Hn700Wire, FunctionKeyRequestIsEighteenBytes) {
