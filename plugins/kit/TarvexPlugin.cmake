@@ -53,9 +53,10 @@ function(tarvex_add_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/..")
-  # Every symbol resolved at link time, and the plug-in's calls to its own functions bound to
-  # its own copies whatever else the process has loaded.
-  target_link_options(${name} PRIVATE "LINKER:-z,defs" "LINKER:-Bsymbolic")
+  # Every symbol resolved at link time, the plug-in's calls to its own functions bound to its
+  # own copies whatever else the process has loaded, and nothing of the static libraries it
+  # carries (kit, ops, core) exported: only the three functions of the contract.
+  target_link_options(${name} PRIVATE "LINKER:-z,defs" "LINKER:-Bsymbolic" "LINKER:--exclude-libs,ALL")
   target_link_libraries(${name} PRIVATE tarvex_plugin_kit tarvex_ui TarvexDll tarvex_core Qt6::Widgets)
   tarvex_warnings(${name})
   if(P_OUTPUT_DIRECTORY STREQUAL TARVEX_TOOLBOX_DIR)
