@@ -1,6 +1,7 @@
 #include "hn700_window.h"
 
 #include "core/config_block.h"
+#include "kit/command_keys.h"
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
 #include "ops/local_files.h"
@@ -148,11 +149,10 @@ void Hn700Window::restoreIfMinimised() {
 }
 
 void Hn700Window::command(int id) {
+    if (kit::HandleCommandKey(*this, {kIdCommandList, kIdExit, kCmdDefineBase}, id, commandList(),
+                              history()))
+        return;
     switch (id) {
-        case ui::IdOk:
-            if (commandList()->hasFocus()) postCommand(kCmdRunSelected);
-            return;
-        case ui::IdCancel: return;  // Escape leaves the window open
         case kIdChoose: onChooseDirectory(); return;
         case kIdTerminalToggle:
         case kIdLocalToggle: ui::ExchangePanel::of(this)->toggle(id); return;
@@ -162,19 +162,6 @@ void Hn700Window::command(int id) {
         case kIdTerminalDelete: onTerminalDelete(); return;
         case kIdLocalRefresh: onLocalRefresh(); return;
         case kIdLocalDelete: onLocalDelete(); return;
-        case kIdCommandList: postCommand(kCmdRunSelected); return;  // double-click
-        case kIdExit: endDialog(0); return;
-        case kCmdDeleteKey:
-            if (history()->hasFocus()) {
-                history()->clearLines();
-                history()->viewport()->repaint();
-            }
-            return;
-        case kCmdRunSelected: {
-            const int i = commandList()->selectedLine();
-            if (commandList()->hasFocus() && i >= 0) postCommand(kCmdDefineBase + i);
-            return;
-        }
         default:
             if (id >= kCmdDefineBase && id < kCmdDefineBase + 4) onDefineKey(id - kCmdDefineBase);
             return;

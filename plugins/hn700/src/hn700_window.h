@@ -25,7 +25,7 @@ enum WindowId : int {
     kIdTerminalList = 1004, kIdLocalList = 1005, kIdUpload = 1006, kIdDownload = 1007,
     kIdTerminalRefresh = 1008, kIdTerminalDelete = 1009, kIdLocalRefresh = 1010,
     kIdLocalDelete = 1011, kIdCommandList = 1012, kIdHistory = 1013, kIdExit = 1020,
-    kCmdDeleteKey = 2003, kCmdRunSelected = 2004, kCmdDefineBase = 4000,
+    kCmdDefineBase = 4000,
 };
 
 inline constexpr int kHistoryCap = 1024;
