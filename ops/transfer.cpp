@@ -81,8 +81,9 @@ DownloadTransfer::Step DownloadTransfer::step() {
 
 int DownloadTransfer::close() { return Tarvex_ESC_Z(ctx_, letter_); }
 
-UploadTransfer::UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total)
-    : ctx_(ctx), letter_(letter), file_(file), total_(total) {}
+UploadTransfer::UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total,
+                               Pause pause)
+    : ctx_(ctx), letter_(letter), file_(file), total_(total), pause_(pause) {}
 
 UploadTransfer::Step UploadTransfer::step() {
     uint8_t block[256];
@@ -95,11 +96,11 @@ UploadTransfer::Step UploadTransfer::step() {
         written = std::fwrite(block, 1, length, file_);
         // Flushed per block, so that a full disk shows at this block and not at the close.
         if (written != length || std::fflush(file_) != 0) {
-            RejectAnswer(ctx_, letter_);
+            RejectAnswer(ctx_, letter_, pause_);
             return Step::WriteFailed;
         }
     }
-    AcknowledgeAnswer(ctx_, letter_);
+    AcknowledgeAnswer(ctx_, letter_, pause_);
     done_ += static_cast<int32_t>(written);
     return answer == TARVEX_EOF ? Step::Finished : Step::Received;
 }

@@ -78,7 +78,9 @@ public:
         NoData,       // no block this time; the next step asks again
     };
 
-    UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total);
+    // pause: the acknowledge pause after each ACK/NAK (the plug-ins make none).
+    UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total,
+                   Pause pause = Pause::AsLineAsks);
 
     Step step();
 
@@ -91,6 +93,7 @@ private:
     std::FILE* file_;
     int32_t total_;
     int32_t done_ = 0;
+    Pause pause_;
 };
 
 }  // namespace ops

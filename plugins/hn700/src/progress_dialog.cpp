@@ -1,6 +1,5 @@
 #include "progress_dialog.h"
 
-#include "ops/acknowledge.h"
 #include "ui/exchange_lines.h"
 #include "ui/message_box.h"
 #include "ui/progress_bar.h"
@@ -39,6 +38,10 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTran
 
     t_.done = 0;
     if (down && t_.retryLimit == 0) t_.retryLimit = 1;
+    if (down)
+        download_.emplace(ctx_, t_.letter, t_.localFile, t_.total);
+    else
+        upload_.emplace(ctx_, t_.letter, t_.localFile, t_.total, ops::Pause::Never);
     bar_->setProgress(0, t_.total);
     ui::CentreInWorkArea(this);
     pacer_.mark(ui::TickCount());
@@ -67,7 +70,7 @@ void ProgressDialog::finish(int result) {
 void ProgressDialog::command(int id) {
     if (id != IdStop || finished_) return;  // Enter and Escape do not close it
     busy_ = true;
-    if (mode_ == Mode::Download) Tarvex_ESC_Z(ctx_, t_.letter);
+    if (download_) download_->close();
     finish(ui::IdCancel);
 }
 
@@ -95,58 +98,51 @@ void ProgressDialog::tick() {
 }
 
 void ProgressDialog::downloadStep() {
-    std::int32_t n = std::min<std::int32_t>(120, t_.total - t_.done);
-    if (n > 0) {
-        std::uint8_t block[120];
-        if (std::fread(block, 1, static_cast<size_t>(n), t_.localFile) != static_cast<size_t>(n)) {
+    using Step = ops::DownloadTransfer::Step;
+    switch (download_->step()) {
+        case Step::Sent:
+            failures_ = 0;
+            t_.done = download_->done();
+            bar_->setProgress(t_.done, t_.total);
+            return;
+        case Step::ReadFailed:
             ui::MessageBox(this, QStringLiteral("File read"), QStringLiteral("Error"), ui::Buttons::Ok,
                            ui::Icon::Error);
-            Tarvex_ESC_Z(ctx_, t_.letter);
+            download_->close();
             finish(kLocalFailure);
             return;
-        }
-        std::uint8_t length = static_cast<std::uint8_t>(n);
-        if (Tarvex_ESC_Y(ctx_, t_.letter, block, &length) == TARVEX_ACK) {
+        case Step::Closed:
             failures_ = 0;
-            t_.done += n;
-            bar_->setProgress(t_.done, t_.total);
-        } else {
+            finish(ui::IdOk);
+            return;
+        case Step::Refused:       // the same block goes again
+        case Step::CloseRefused:  // the close is asked again
             ++failures_;
-            std::fseek(t_.localFile, -static_cast<long>(n), SEEK_CUR);  // the same block again
-        }
-        return;
-    }
-    if (Tarvex_ESC_Z(ctx_, t_.letter) == TARVEX_ACK) {
-        failures_ = 0;
-        finish(ui::IdOk);
-    } else {
-        ++failures_;
+            return;
     }
 }
 
 void ProgressDialog::uploadStep() {
-    std::uint8_t block[256];
-    std::uint8_t length = 255;
-    const int answer = Tarvex_ESC_Y(ctx_, t_.letter, block, &length);
-    std::int32_t written = 0;
-    if (answer == TARVEX_OK) {
-        if (std::fwrite(block, 1, length, t_.localFile) != length || std::fflush(t_.localFile) != 0) {
-            ops::RejectAnswer(ctx_, t_.letter, ops::Pause::Never);
+    using Step = ops::UploadTransfer::Step;
+    switch (upload_->step()) {
+        case Step::WriteFailed:
             ui::MessageBox(this, QStringLiteral("File write"), QStringLiteral("Error"), ui::Buttons::Ok,
                            ui::Icon::Error);
             finish(kLocalFailure);
             return;
-        }
-        written = length;
+        case Step::Received:
+            t_.done = upload_->done();
+            bar_->setProgress(t_.done, t_.total);
+            return;
+        case Step::Finished:  // the end of the file: its block carries no data
+            t_.done = upload_->done();
+            bar_->setProgress(t_.done, t_.total);
+            finish(ui::IdOk);
+            return;
+        case Step::NoData:
+            ++failures_;  // never lowered: the second unusable answer of an upload ends it
+            return;
     }
-    if (answer == TARVEX_OK || answer == TARVEX_EOF) {
-        ops::AcknowledgeAnswer(ctx_, t_.letter, ops::Pause::Never);
-        t_.done += written;
-        bar_->setProgress(t_.done, t_.total);
-        if (answer == TARVEX_EOF) finish(ui::IdOk);
-        return;
-    }
-    ++failures_;  // never lowered: the second unusable answer of an upload ends it
 }
 
 namespace {

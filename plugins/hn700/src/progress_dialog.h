@@ -3,10 +3,13 @@
 #pragma once
 
 #include "hn700_window.h"
+#include "ops/transfer.h"
 #include "ui/block_pacer.h"
 #include "ui/dialog.h"
 
 #include <QTimer>
+
+#include <optional>
 
 namespace ui {
 class ProgressBar;
@@ -42,6 +45,8 @@ private:
     PortableTransfer& t_;
     Mode mode_;
     ui::ProgressBar* bar_ = nullptr;
+    std::optional<ops::DownloadTransfer> download_;
+    std::optional<ops::UploadTransfer> upload_;
     QTimer timer_;
     ui::BlockPacer pacer_;
     std::int32_t holder_ = 7500;
