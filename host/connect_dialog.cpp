@@ -6,6 +6,7 @@
 #include "ui/list_routines.h"
 #include "ui/message_box.h"
 #include "ui/window_routines.h"
+#include "ui/record_text.h"
 
 #include <QPushButton>
 
@@ -13,8 +14,7 @@ namespace host {
 
 namespace {
 QString NameOf(const core::LocationRecord& r) {
-    const std::string_view n = core::FieldText(r.name);
-    return QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()));
+    return ui::FromRecordText(core::FieldText(r.name));
 }
 }  // namespace
 
@@ -50,7 +50,7 @@ ui::LineList* ConnectDialog::locations() const { return controlAs<ui::LineList>(
 int ConnectDialog::selectedIndex() const {
     const int line = locations()->selectedLine();
     if (line < 0) return -1;
-    return core::FindLocationByName(config_, locations()->text(line).toLatin1().toStdString());
+    return core::FindLocationByName(config_, ui::ToRecordText(locations()->text(line)));
 }
 
 void ConnectDialog::onOk() {

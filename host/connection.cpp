@@ -10,6 +10,7 @@
 #include "ui/exchange_lines.h"
 #include "ui/line_list.h"
 #include "ui/window_routines.h"
+#include "ui/record_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,10 +22,6 @@ namespace host {
 namespace {
 
 std::string Text(std::string_view s) { return std::string(s); }
-
-QString Ansi(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Opens the line of the location: TCP/IP by its address, port and timeout texts, any other
 // type by its serial settings. 0 when the link library refused.
@@ -80,7 +77,7 @@ void MainWindow::onConnect() {
         }
     }
 
-    setWindowTitle(Ansi(core::FieldText(loc.name)));
+    setWindowTitle(ui::FromRecordText(core::FieldText(loc.name)));
     const std::string_view dir = core::FieldText(loc.directory);
     directoryEdit()->setText(QString::fromLocal8Bit(dir.data(), static_cast<qsizetype>(dir.size())));
     SetConnectedState(true);

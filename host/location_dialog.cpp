@@ -6,6 +6,7 @@
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
 #include "ui/window_routines.h"
+#include "ui/record_text.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -31,7 +32,6 @@ void drawTimeoutLine(QPainter& p, const ui::LineDrawItem& item) {
     if (focused) ui::drawFocusMark(p, item);
 }
 
-QString Ansi(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void LocationDialog::load() {
     for (const Field& f : fields) {
         auto* e = controlAs<QLineEdit>(f.id);
         e->setMaxLength(f.size - 1);
-        e->setText(Ansi(std::string_view(f.data, strnlen(f.data, static_cast<size_t>(f.size)))));
+        e->setText(ui::FromRecordText(std::string_view(f.data, strnlen(f.data, static_cast<size_t>(f.size)))));
         e->setCursorPosition(0);  // the start of a long command is what identifies it
     }
 
@@ -169,7 +169,7 @@ void LocationDialog::onOk() {
     if (type == core::kTypeTcpIp && (text(kIdIpAddress).isEmpty() || text(kIdPort).isEmpty())) return;
 
     auto store = [this](char* field, std::size_t size, int id) {
-        core::SetFieldText(field, size, text(id).toLatin1().toStdString());
+        core::SetFieldText(field, size, ui::ToRecordText(text(id)));
     };
     store(record_.name, core::kRecNameSize, kIdName);
     record_.type = static_cast<std::uint8_t>(type);

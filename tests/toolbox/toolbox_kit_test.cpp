@@ -1,5 +1,6 @@
 // The kit's Tool Box window and routines, linked straight into the test, against the
 // in-process simulator where they talk to terminals.
+#include "ui/record_text.h"
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
 #include "kit/toolbox_window.h"
@@ -57,6 +58,13 @@ protected:
 
     std::unique_ptr<RecordingWindow> window;
 };
+
+// The Location dialog stores the name as single-byte text; the Tool Box shows the same name.
+TEST_F(KitTest, CaptionReadsTheNameAsTheLocationDialogStoredIt) {
+    core::SetFieldText(location.name, ui::ToRecordText(QString::fromUtf8("Hafen S\u00fcd")));
+    open();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Hafen S\u00fcd"));
+}
 
 TEST_F(KitTest, OpensWithTheHostTerminalsAndNothingSelected) {
     open();

@@ -11,6 +11,7 @@
 #include "kit/toolbox_state.h"
 #include "ui/block_pacer.h"
 #include "ui/line_list.h"
+#include "ui/record_text.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -82,8 +83,7 @@ DialWindow::DialWindow(kit::ToolBoxState& state)
     kit::FitListItemHeight(hist);
     for (const QString& text : ModemCommandTexts()) commands->addLine(text);
 
-    const std::string_view name = core::FieldText(state_.location.name);
-    setWindowTitle(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    setWindowTitle(ui::FromRecordText(core::FieldText(state_.location.name)));
     kit::CentreInWorkArea(this);
 
     waitLabel()->hide();

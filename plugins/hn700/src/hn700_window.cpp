@@ -14,6 +14,7 @@
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "ui/toggle_button.h"
+#include "ui/record_text.h"
 
 #include <QIcon>
 #include <QLineEdit>
@@ -120,8 +121,7 @@ void Hn700Window::openingSteps() {
         CopyLines(host->controlAs<ui::LineList>(kIdLocalList), localList());
     }
     for (const char* text : kCommands) commandList()->addLine(QString::fromLatin1(text));
-    const std::string_view name = core::FieldText(state_.location.name);
-    setWindowTitle(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    setWindowTitle(ui::FromRecordText(core::FieldText(state_.location.name)));
     kit::CentreInWorkArea(this);
     control(kIdExit)->setFocus();
 }

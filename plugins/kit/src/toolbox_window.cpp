@@ -5,6 +5,7 @@
 #include "kit/toolbox_entry.h"
 #include "kit/toolbox_state.h"
 #include "ui/line_list.h"
+#include "ui/record_text.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -55,8 +56,7 @@ ToolBoxWindow::ToolBoxWindow(ToolBoxState& state, const QStringList& commands)
     }
     for (const QString& text : commands) cmds->addLine(text);
 
-    setWindowTitle(QString::fromUtf8(core::FieldText(state_.location.name).data(),
-                                     static_cast<qsizetype>(core::FieldText(state_.location.name).size())));
+    setWindowTitle(ui::FromRecordText(core::FieldText(state_.location.name)));
     CentreInWorkArea(this);
 }
 
