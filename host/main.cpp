@@ -1,4 +1,5 @@
 // TarvexApp: the communications manager for lines of data-collection terminals.
+#include "command_line.h"
 #include "pictures.h"
 #include "startup.h"
 
@@ -8,6 +9,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvexApp"));
     QApplication::setWindowIcon(host::ProgramIcon());
+
+    const host::CommandLine line = host::ReadCommandLine(QApplication::arguments());
+    if (!line.run) return line.exitCode;
+    if (line.exitWhenShown) host::ExitWhenShown();
 
     host::StartupOptions options;
     options.paths = host::ProgramConfigPaths();

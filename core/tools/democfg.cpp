@@ -8,12 +8,26 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+const char kUsage[] =
+    "usage: tarvex-democfg FILE.cfg\n"
+    "  Writes the location \"Demo line\" (TCP/IP 127.0.0.1:3001, addresses A to E) into FILE.cfg\n"
+    "  when it holds no location yet; a configuration with a location is left alone.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvex-democfg FILE.cfg\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // A name that starts with "-" is an option we do not know, never a file to write.
+    if (argc != 2 || (first.size() > 1 && first[0] == '-')) {
+        if (argc == 2) std::fprintf(stderr, "tarvex-democfg: unknown option %s\n", first.c_str());
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string path = argv[1];
+    const std::string path = first;
     core::ConfigBlock block;
     core::ReadConfiguration(block, path);
     for (const auto& r : block.locations) {

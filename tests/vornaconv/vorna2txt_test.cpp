@@ -1,9 +1,6 @@
 // vorna2txt as an operator runs it: exit codes, messages, the default text path, --info.
 #include "fixture.h"
-
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
+#include "run_program.h"
 
 namespace {
 
@@ -11,36 +8,11 @@ using vornatest::fileOf;
 using vornatest::textOf;
 using vornatest::twoFields;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;  // stdout and stderr together
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using ToolRun = testsupport::ProgramRun;
 
 ToolRun vorna2txt(const std::vector<std::string>& args)
 {
-    std::string command = quoted(std::string(TARVEX_BINARY_DIR) + "/bin/vorna2txt");
-    for (const std::string& a : args)
-        command += " " + quoted(a);
-    command += " 2>&1";
-    ToolRun run;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return run;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
-        run.out.append(buffer.data(), n);
-    const int status = ::pclose(p);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::RunProgram(std::string(TARVEX_BINARY_DIR) + "/bin/vorna2txt", args);
 }
 
 class Vorna2Txt : public vornatest::TempDir {
@@ -75,7 +47,7 @@ TEST_F(Vorna2Txt, RefusesBadInputWithOneLineReason)
     auto bad = fileOf(twoFields());
     bad[1] = 31;
     const ToolRun header = vorna2txt({write("VORNA.TAB", bad)});
-    EXPECT_EQ(header.exitCode, 2);
+    EXPECT_EQ(header.exitCode, 1);
     EXPECT_EQ(header.out, "vorna2txt: not a Vorna data file: header length 31\n");
     EXPECT_FALSE(std::filesystem::exists(path("VORNA.TXT")));
 
@@ -84,12 +56,12 @@ TEST_F(Vorna2Txt, RefusesBadInputWithOneLineReason)
     EXPECT_EQ(vorna2txt({write("BIG.TAB", big)}).out, "vorna2txt: not a Vorna data file: field 2: size 41\n");
 
     const ToolRun shortFile = vorna2txt({write("SHORT.TAB", vornatest::Bytes(100, 1))});
-    EXPECT_EQ(shortFile.exitCode, 2);
+    EXPECT_EQ(shortFile.exitCode, 1);
     EXPECT_EQ(shortFile.out,
               "vorna2txt: not a Vorna data file: 100 bytes, shorter than the 1056-byte format block\n");
 
     const ToolRun missing = vorna2txt({path("NONE.TAB")});
-    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "vorna2txt: cannot open " + path("NONE.TAB") + ": No such file or directory\n");
 }
 
@@ -133,9 +105,9 @@ TEST_F(Vorna2Txt, InfoShowsTheFormatAndConvertsNothing)
 
 TEST_F(Vorna2Txt, UsageErrors)
 {
-    EXPECT_EQ(vorna2txt({}).exitCode, 1);
-    EXPECT_EQ(vorna2txt({"--bogus", "x"}).exitCode, 1);
-    EXPECT_EQ(vorna2txt({"a", "b", "c"}).exitCode, 1);
+    EXPECT_EQ(vorna2txt({}).exitCode, 2);
+    EXPECT_EQ(vorna2txt({"--bogus", "x"}).exitCode, 2);
+    EXPECT_EQ(vorna2txt({"a", "b", "c"}).exitCode, 2);
     EXPECT_EQ(vorna2txt({"--help"}).exitCode, 0);
 }
 

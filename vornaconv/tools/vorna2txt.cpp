@@ -13,8 +13,8 @@ namespace {
 
 enum Exit {
     kConverted = 0,
-    kUsage = 1,
-    kBadInput = 2,
+    kBadInput = 1,
+    kUsage = 2,  // every program of the system answers a wrong command line with 2
     kCannotWrite = 3,
     kCannotRead = 4
 };
