@@ -61,11 +61,22 @@ uint32_t Frame::u32(size_t at) const {
            uint32_t(payload[at + 2]) << 8 | uint32_t(payload[at + 3]);
 }
 
-uint16_t crc16(const uint8_t* data, size_t size, uint16_t crc) {
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= uint16_t(data[i]) << 8;
+namespace {
+// The CRC of each byte value, a byte at a time instead of a bit at a time: every frame on the
+// line is checked on both ends, so this runs for every byte that crosses it.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+    std::array<uint16_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        uint16_t crc = uint16_t(v << 8);
         for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? uint16_t(crc << 1 ^ 0x1021) : uint16_t(crc << 1);
+        t[v] = crc;
     }
+    return t;
+}();
+}  // namespace
+
+uint16_t crc16(const uint8_t* data, size_t size, uint16_t crc) {
+    for (size_t i = 0; i < size; ++i) crc = uint16_t(crc << 8 ^ kCrcTable[(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -99,25 +99,27 @@ struct Endpoint::Impl {
     void handle(const Frame& request, Clock::time_point now) {
         Line::Impl& L = *line.impl_;
         const Faults& faults = L.faults;
-        auto say = [&](const std::string& s) {
-            if (L.log) L.log(s);
+        // The log's lines are built only when someone reads them: describing every frame
+        // costs more than answering it.
+        auto say = [&](auto&& line) {
+            if (L.log) L.log(line());
         };
         ++framesIn;
         ++L.stats.framesIn;
         if (faults.cutAfter && framesIn > faults.cutAfter) {
             cut = true;
-            say("-- connection cut after " + std::to_string(faults.cutAfter) + " frames");
+            say([&] { return "-- connection cut after " + std::to_string(faults.cutAfter) + " frames"; });
             return;
         }
         if (!link::isRequestCode(request.code)) return;  // an answer echoed back: not for us
         if (faults.drop > 0 && L.chance() < faults.drop) {
             ++L.stats.dropped;
-            say("x> " + link::describeFrame(request) + "  (lost)");
+            say([&] { return "x> " + link::describeFrame(request) + "  (lost)"; });
             return;
         }
         Terminal* t = line.terminal(char(request.address));
         if (!t) return;
-        say(" > " + link::describeFrame(request));
+        say([&] { return " > " + link::describeFrame(request); });
         if (t->silent) return;
 
         Bytes key;
@@ -134,7 +136,7 @@ struct Endpoint::Impl {
                 link::FrameDecoder d;
                 Frame kept;
                 d.feed(wire.data(), wire.size());
-                if (d.next(kept)) say(" < " + link::describeFrame(kept) + "  (repeated request: answer replayed)");
+                if (d.next(kept)) L.log(" < " + link::describeFrame(kept) + "  (repeated request: answer replayed)");
             }
         } else {
             Frame answer;
@@ -150,19 +152,19 @@ struct Endpoint::Impl {
             cache.sequence = request.sequence;
             cache.request = std::move(key);
             cache.answer = wire;
-            say(" < " + link::describeFrame(answer));
+            say([&] { return " < " + link::describeFrame(answer); });
         }
 
         if (faults.drop > 0 && L.chance() < faults.drop) {
             ++L.stats.dropped;
-            say("x< answer lost");
+            say([] { return std::string("x< answer lost"); });
             return;
         }
         if (faults.corrupt > 0 && L.chance() < faults.corrupt) {
             ++L.stats.corrupted;
             const size_t at = std::uniform_int_distribution<size_t>(0, wire.size() - 1)(L.rng);
             wire[at] ^= uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(L.rng));
-            say("x< answer corrupted");
+            say([] { return std::string("x< answer corrupted"); });
         }
         if (faults.garbage > 0 && L.chance() < faults.garbage) {
             const int n = std::uniform_int_distribution<int>(1, 8)(L.rng);

@@ -1,0 +1,43 @@
+// The summary rows every benchmark ends with, one per figure that has a goal:
+//   | figure | goal | measured | met
+// scripts/bench gathers the rows of all benchmarks into one table; a person reading one
+// benchmark's output sees the same rows under its own figures.
+#pragma once
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline void row(const std::string& figure, const std::string& goal, const std::string& measured, bool met) {
+    std::printf("| %s | %s | %s | %s\n", figure.c_str(), goal.c_str(), measured.c_str(), met ? "met" : "NOT met");
+    std::fflush(stdout);
+}
+
+// A row without a goal to meet: a figure shown for the operator.
+inline void figure(const std::string& name, const std::string& measured) {
+    std::printf("| %s | - | %s | -\n", name.c_str(), measured.c_str());
+    std::fflush(stdout);
+}
+
+inline std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+// The middle value; of an even count, the upper of the two middle ones.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace bench
