@@ -57,7 +57,7 @@ function(tarvex_add_plugin name)
   # own copies whatever else the process has loaded, and nothing of the static libraries it
   # carries (kit, ops, core) exported: only the three functions of the contract.
   target_link_options(${name} PRIVATE "LINKER:-z,defs" "LINKER:-Bsymbolic" "LINKER:--exclude-libs,ALL")
-  target_link_libraries(${name} PRIVATE tarvex_plugin_kit tarvex_ui TarvexDll tarvex_core Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE tarvex_toolbox tarvex_plugin_kit tarvex_ui TarvexDll tarvex_core Qt6::Widgets)
   tarvex_warnings(${name})
   if(P_OUTPUT_DIRECTORY STREQUAL TARVEX_TOOLBOX_DIR)
     install(TARGETS ${name} LIBRARY DESTINATION bin/ToolBox)
