@@ -20,7 +20,10 @@ function(tarvex_add_test)
     BUILD_RPATH "${TARVEX_BIN_DIR};${TARVEX_TOOLBOX_DIR}")
   target_compile_definitions(${T_NAME} PRIVATE
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # The journal and the line locks of the programs under test stay in the build tree, away from
+  # the user's own state folder.
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+      ENVIRONMENT_MODIFICATION XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

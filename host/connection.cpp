@@ -6,33 +6,48 @@
 #include "main_window.h"
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"
+#include "ops/line_open.h"
+#include "ops/location_lock.h"
+#include "ops/state_folder.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
 #include "ui/line_list.h"
+#include "ui/message_box.h"
 #include "ui/window_routines.h"
 #include "ui/record_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <string>
 
 namespace host {
 
 namespace {
 
-std::string Text(std::string_view s) { return std::string(s); }
+// The window's hold on its line, from connect to disconnect: one window per program.
+ops::LocationLock& LineLock() {
+    static ops::LocationLock lock;
+    return lock;
+}
 
-// Opens the line of the location: TCP/IP by its address, port and timeout texts, any other
-// type by its serial settings. 0 when the link library refused.
-int OpenLine(TarvexContext& link, const core::LocationRecord& loc) {
-    if (loc.type == core::kTypeTcpIp) {
-        const std::string address = Text(core::FieldText(loc.ipAddress));
-        const std::string port = Text(core::FieldText(loc.port));
-        const std::string timeout = Text(core::FieldText(loc.timeout));
-        return Tarvex_TcpIp(&link, address.c_str(), port.c_str(), timeout.c_str());
-    }
-    return Tarvex_SetupEx(&link, loc.comm.port, loc.comm.baud, loc.comm.stopBits, loc.comm.parity);
+// Takes the line of loc for this window. A line that another program holds is refused with a
+// message naming the holder; a lock that cannot be made at all does not keep the window off
+// the line (the serial ports stay exclusive in any case).
+bool TakeLine(QWidget* owner, const core::LocationRecord& loc) {
+    const std::filesystem::path folder = ops::StateFolder();
+    if (folder.empty()) return true;
+    const std::string name(core::FieldText(loc.name));
+    ops::LocationLock& lock = LineLock();
+    if (lock.take(folder, ops::LineLockName(loc), ops::ThisProcess("TarvexApp", name)) !=
+        ops::LocationLock::Take::Held)
+        return true;
+    ui::RestoreMainWindow();
+    const QString text = ui::FromRecordText(name) + QStringLiteral(" is in use by ") +
+                         ui::FromBytes(lock.holder().describe());
+    ui::MessageBox(owner, text, HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
+    return false;
 }
 
 }  // namespace
@@ -64,7 +79,12 @@ void MainWindow::onConnect() {
     state.current = &state.config.locations[index];
     core::LocationRecord& loc = *state.current;
 
-    if (OpenLine(state.link, loc) == 0 || Tarvex_Connect(&state.link) == 0) {
+    if (!TakeLine(this, loc)) {
+        state.current = nullptr;
+        return;
+    }
+    if (ops::ChooseLine(state.link, loc) == 0 || Tarvex_Connect(&state.link) == 0) {
+        LineLock().release();
         state.current = nullptr;
         return;
     }
@@ -72,6 +92,7 @@ void MainWindow::onConnect() {
         ui::RestoreMainWindow();
         if (RunModemDialog(this, ModemDialog::Mode::Dial, state.link, loc) != ui::IdOk) {
             Tarvex_Disconnect(&state.link);
+            LineLock().release();
             state.current = nullptr;
             return;
         }
@@ -97,6 +118,7 @@ void RefreshAfterConnect(MainWindow& w) {
 void MainWindow::onDisconnect() {
     if (state.current && state.current->type == core::kTypeModem) hangUpModem();
     Tarvex_Disconnect(&state.link);
+    LineLock().release();
     ResetWindow(*this);
     button(kIdConnect)->setFocus();
     state.current = nullptr;

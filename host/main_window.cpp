@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "core/history.h"
+#include "ops/journal.h"
 #include "string_table.h"
+#include "ui/exchange_lines.h"
 #include "ui/exchange_panel.h"
 #include "ui/history_list.h"
 #include "ui/line_list.h"
@@ -140,9 +142,29 @@ void MainWindow::SetConnectedState(bool on) {
     commandList()->viewport()->repaint();
 }
 
+namespace {
+
+// The journal keeps every History line with its location and address. A line that only
+// received (a stop) belongs to the address of the exchange before it.
+char g_journalAddress = '\0';
+
+std::string JournalLocation(const MainState& state) {
+    return state.current ? std::string(core::FieldText(state.current->name)) : std::string();
+}
+
+std::optional<std::string> Bytes(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return ui::ToBytes(*text);
+}
+
+}  // namespace
+
 void MainWindow::RecordHistory(const std::optional<QString>& sent,
                                const std::optional<QString>& received, int status) {
     ui::LogExchange(history(), sent, received, status, kHistoryLimit);
+    if (sent) g_journalAddress = ops::AddressOfHistoryText(ui::ToBytes(*sent));
+    if (ops::Journal* journal = ops::ProcessJournal("TarvexApp"))
+        journal->appendExchange(JournalLocation(state), g_journalAddress, Bytes(sent), Bytes(received), status);
 }
 
 void MainWindow::RecordHistory(const char* sent, const char* received, int status) {
@@ -156,6 +178,9 @@ void MainWindow::RecordHistory(const char* sent, const char* received, int statu
 void MainWindow::RecordInfo(const QString& text) {
     ui::AddListLine(history(), ui::HistoryLine(QLatin1Char(core::kHistoryInfo), text), kHistoryLimit,
                     true);
+    if (ops::Journal* journal = ops::ProcessJournal("TarvexApp"))
+        journal->append(JournalLocation(state), g_journalAddress,
+                        core::HistoryLine(core::kHistoryInfo, ui::ToBytes(text)));
     history()->viewport()->repaint();
 }
 

@@ -1,5 +1,6 @@
 #include "modem_dialog.h"
 
+#include "ops/line_open.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
 #include "ui/window_routines.h"
@@ -20,8 +21,6 @@ void AddModemLine(void* target, const char* text) {
     ui::AddListLine(list, QString::fromLatin1(text), 0, true);
     list->viewport()->repaint();
 }
-
-std::string Text(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
@@ -53,22 +52,8 @@ void ModemDialog::command(int id) {
 
 void ModemDialog::run() {
     TarvexDisplay display{&AddModemLine, controlAs<ui::LineList>(kIdDialogue)};
-    char reply[512] = {};
-    int r = 0;
-    if (mode_ == Mode::Dial) {
-        const std::string init = Text(core::FieldText(location_.init));
-        r = Tarvex_ModemInit(&link_, kInitTimeoutMs, &display, reply, sizeof reply, init.c_str());
-        if (r != 0) {
-            const std::string dial = Text(core::FieldText(location_.dial));
-            const std::string call = Text(core::FieldText(location_.call));
-            r = Tarvex_ModemDial(&link_, kDialTimeoutMs, &display, reply, sizeof reply, dial.c_str(),
-                                 call.c_str());
-        }
-    } else {
-        const std::string hangup = Text(core::FieldText(location_.hangup));
-        r = Tarvex_ModemHangUp(&link_, kHangUpTimeoutMs, &display, reply, sizeof reply,
-                               hangup.c_str());
-    }
+    const int r = mode_ == Mode::Dial ? ops::DialModem(link_, location_, &display)
+                                      : ops::HangUpModem(link_, location_, &display);
     if (r == 0) {
         endDialog(ui::IdCancel);
         return;

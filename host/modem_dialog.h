@@ -14,11 +14,8 @@ public:
     enum class Mode { Dial, HangUp };
     enum Id : int { kIdDialogue = 3000, kCmdStart = 3001 };
 
-    // Time-outs and pauses of the modem calls, in ms.
+    // Pauses around the modem calls, in ms (their time-outs are the steps' own).
     static constexpr int kStartPauseMs = 500;
-    static constexpr int kInitTimeoutMs = 5000;
-    static constexpr int kDialTimeoutMs = 60000;
-    static constexpr int kHangUpTimeoutMs = 60000;
     static constexpr int kDonePauseMs = 2000;
 
     ModemDialog(Mode mode, TarvexContext& link, const core::LocationRecord& location,

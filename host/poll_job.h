@@ -12,7 +12,6 @@ class MainWindow;
 
 struct PollJob {
     static constexpr int kMaxName = 279;
-    static constexpr const char* kDefaultName = "Poll.Dat";
 
     QString fileName;          // the poll data file; empty until the first poll
     bool currentOnly = true;   // poll only the address of the selected terminal-list line

@@ -4,6 +4,7 @@
 #include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
+#include "ops/poll_file.h"
 #include "poll_dialog.h"
 #include "poll_job.h"
 #include "polling_dialog.h"
@@ -13,8 +14,6 @@
 #include "ui/window_routines.h"
 
 #include <QObject>
-
-#include <cstdio>
 
 namespace host {
 
@@ -27,19 +26,6 @@ public:
     static constexpr const char* kName = "pollJob";
     PollJob job;
 };
-
-// Append: the existing file, written from its end. Otherwise, or when there is none to
-// append to, a new empty file.
-std::FILE* OpenPollFile(const PollJob& job) {
-    const std::string path = ui::ToBytes(job.fileName);
-    if (job.append) {
-        if (std::FILE* f = std::fopen(path.c_str(), "r+b")) {
-            if (std::fseek(f, 0, SEEK_END) == 0) return f;
-            std::fclose(f);
-        }
-    }
-    return std::fopen(path.c_str(), "wb");
-}
 
 }  // namespace
 
@@ -58,7 +44,7 @@ void MainWindow::onPolling() {
 
     PollJob& job = PollJobOf(*this);
     if (job.fileName.isEmpty())
-        job.fileName = ui::FromBytes(ops::JoinLocalPath(LocalDirectory(*this), PollJob::kDefaultName));
+        job.fileName = ui::FromBytes(ops::JoinLocalPath(LocalDirectory(*this), ops::kDefaultPollFileName));
 
     ui::RestoreMainWindow();
     {
@@ -66,7 +52,7 @@ void MainWindow::onPolling() {
         if (choose.exec() != ui::IdOk) return;
     }
 
-    job.file = OpenPollFile(job);
+    job.file = ops::OpenPollFile(ui::ToBytes(job.fileName), job.append);
     if (!job.file) {
         ui::RestoreMainWindow();
         ui::MessageBox(this, HostText(kStrFileCreate), HostText(kStrError), ui::Buttons::Ok,

@@ -1,8 +1,8 @@
-#include "ui/block_pacer.h"
+#include "ops/block_pacer.h"
 
 #include <chrono>
 
-namespace ui {
+namespace ops {
 
 uint32_t TickCount() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -10,4 +10,4 @@ uint32_t TickCount() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-}  // namespace ui
+}  // namespace ops

@@ -1,0 +1,108 @@
+#include "ops/journal.h"
+
+#include "core/address.h"
+#include "core/history.h"
+#include "ops/state_folder.h"
+
+// Header-only use of the logging library and its formatter: the program carries no extra
+// shared library, and the Windows build needs none either.
+#ifndef FMT_HEADER_ONLY
+#define FMT_HEADER_ONLY
+#endif
+#ifndef SPDLOG_FMT_EXTERNAL
+#define SPDLOG_FMT_EXTERNAL
+#endif
+#include <spdlog/logger.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
+#include <memory>
+#include <system_error>
+
+namespace ops {
+
+namespace {
+
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return out;
+}
+
+bool IsAddress(char c) { return core::AddressIndexChecked(c) >= 0; }
+
+}  // namespace
+
+Journal::Journal(std::filesystem::path folder, std::string program, std::size_t maxBytes,
+                 std::size_t keptFiles)
+    : file_(std::move(folder) / "journal.log"), program_(std::move(program)), maxBytes_(maxBytes),
+      keptFiles_(keptFiles) {}
+
+std::string JournalEntry(std::string_view program, std::string_view location, char address,
+                         std::string_view historyLine) {
+    const char kind = historyLine.empty() ? ' ' : historyLine.front();
+    const std::string_view text = historyLine.empty() ? historyLine : historyLine.substr(1);
+    std::string entry = OneLine(program);
+    entry += '\t';
+    entry += OneLine(location);
+    entry += '\t';
+    entry += address ? std::string(1, address) : std::string("-");
+    entry += '\t';
+    entry += core::HistoryLabel(kind);
+    entry += '\t';
+    entry += OneLine(text);
+    return entry;
+}
+
+bool Journal::append(std::string_view location, char address, std::string_view historyLine) {
+    const std::string entry = JournalEntry(program_, location, address, historyLine);
+    std::lock_guard<std::mutex> hold(mutex_);
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        // Opened for each line and closed again: the window and several tarvex runs append to
+        // the same file, and each sees the size the others left before it decides to rotate.
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(file_.string(), maxBytes_,
+                                                                            keptFiles_);
+        spdlog::logger logger("journal", std::move(sink));
+        logger.set_pattern("%Y-%m-%d %H:%M:%S\t%v");
+        logger.info("{}", entry);
+        logger.flush();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool Journal::appendExchange(std::string_view location, char address, const std::optional<std::string>& sent,
+                             const std::optional<std::string>& received, int status) {
+    bool ok = true;
+    if (sent) ok = append(location, address, core::HistoryLine(core::kHistorySent, *sent)) && ok;
+    if (received) ok = append(location, address, core::HistoryLine(core::kHistoryReceived, *received)) && ok;
+    const std::string statusLine = core::StatusLine(status);
+    if (!statusLine.empty()) ok = append(location, address, statusLine) && ok;
+    return ok;
+}
+
+Journal* ProcessJournal(std::string_view program) {
+    static std::once_flag once;
+    static std::unique_ptr<Journal> journal;
+    std::call_once(once, [&] {
+        const std::filesystem::path folder = StateFolder();
+        if (!folder.empty()) journal = std::make_unique<Journal>(folder, std::string(program));
+    });
+    return journal.get();
+}
+
+char AddressOfHistoryText(std::string_view text) {
+    for (std::size_t at = text.find(":\\"); at != std::string_view::npos; at = text.find(":\\", at + 1)) {
+        if (at == 0 || !IsAddress(text[at - 1])) continue;
+        if (at == 1 || text[at - 2] == ' ') return text[at - 1];
+    }
+    const std::size_t blank = text.find_last_of(' ');
+    if (blank != std::string_view::npos && blank + 2 == text.size() && IsAddress(text.back()))
+        return text.back();
+    return '\0';
+}
+
+}  // namespace ops
