@@ -37,7 +37,10 @@ FileInfoAnswer QueryFileInfo(TarvexContext* ctx, char letter, std::string_view n
     uint8_t length = static_cast<uint8_t>(name.size());
     answer.status = Tarvex_ESC_J(ctx, letter, buffer, &length);
     if (answer.exists()) answer.info.assign(buffer, length);
-    if (answer.exists() || when == AcknowledgeInfo::Always) AcknowledgeAnswer(ctx, letter, pause);
+    const bool acknowledge = when == AcknowledgeInfo::Always ||
+                             (when == AcknowledgeInfo::WhenExists && answer.exists()) ||
+                             (when == AcknowledgeInfo::WhenYes && answer.status == TARVEX_YES);
+    if (acknowledge) AcknowledgeAnswer(ctx, letter, pause);
     return answer;
 }
 

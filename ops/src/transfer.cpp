@@ -10,10 +10,10 @@ namespace ops {
 namespace {
 
 int OpenTerminalFile(int (*open)(TarvexContext*, char, const char*, uint8_t), TarvexContext* ctx,
-                     char letter, std::string_view name) {
+                     char letter, std::string_view name, Pause pause) {
     if (name.size() > 255) return TARVEX_LENGTH;
     const int answer = open(ctx, letter, name.data(), static_cast<uint8_t>(name.size()));
-    AcknowledgeAnswer(ctx, letter);
+    AcknowledgeAnswer(ctx, letter, pause);
     return answer;
 }
 
@@ -45,12 +45,12 @@ DownloadSpace CheckDownloadSpace(TarvexContext* ctx, char letter, std::string_vi
     return space;
 }
 
-int OpenTerminalFileForWriting(TarvexContext* ctx, char letter, std::string_view name) {
-    return OpenTerminalFile(&Tarvex_ESC_L, ctx, letter, name);
+int OpenTerminalFileForWriting(TarvexContext* ctx, char letter, std::string_view name, Pause pause) {
+    return OpenTerminalFile(&Tarvex_ESC_L, ctx, letter, name, pause);
 }
 
-int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view name) {
-    const int answer = OpenTerminalFile(&Tarvex_ESC_U, ctx, letter, name);
+int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view name, Pause pause) {
+    const int answer = OpenTerminalFile(&Tarvex_ESC_U, ctx, letter, name, pause);
     return answer == TARVEX_EOT ? TARVEX_ACK : answer;
 }
 
@@ -63,10 +63,16 @@ DownloadTransfer::DownloadTransfer(TarvexContext* ctx, char letter, std::FILE* f
                                    int32_t total)
     : ctx_(ctx), letter_(letter), file_(file), total_(total < 0 ? 0 : total) {}
 
+DownloadTransfer::Step DownloadTransfer::counted(Step step) {
+    failures_ = step == Step::Refused || step == Step::CloseRefused ? failures_ + 1 : 0;
+    return step;
+}
+
 DownloadTransfer::Step DownloadTransfer::step() {
     const int32_t remaining = total_ - done_;
     const int n = remaining < kDownloadBlock ? remaining : kDownloadBlock;
-    if (n <= 0) return Tarvex_ESC_Z(ctx_, letter_) == TARVEX_ACK ? Step::Closed : Step::CloseRefused;
+    if (n <= 0)
+        return counted(Tarvex_ESC_Z(ctx_, letter_) == TARVEX_ACK ? Step::Closed : Step::CloseRefused);
 
     uint8_t block[kDownloadBlock];
     // Every block is read from its own offset, so a refused block goes out again unchanged.
@@ -74,12 +80,17 @@ DownloadTransfer::Step DownloadTransfer::step() {
     const size_t got = std::fread(block, 1, static_cast<size_t>(n), file_);
     if (got != static_cast<size_t>(n)) return Step::ReadFailed;
     uint8_t length = static_cast<uint8_t>(n);
-    if (Tarvex_ESC_Y(ctx_, letter_, block, &length) != TARVEX_ACK) return Step::Refused;
+    if (Tarvex_ESC_Y(ctx_, letter_, block, &length) != TARVEX_ACK) return counted(Step::Refused);
     done_ += n;
-    return Step::Sent;
+    return counted(Step::Sent);
 }
 
 int DownloadTransfer::close() { return Tarvex_ESC_Z(ctx_, letter_); }
+
+int DownloadTransfer::giveUp() {
+    Tarvex_NAK(ctx_, letter_);
+    return close();
+}
 
 UploadTransfer::UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total,
                                Pause pause)
@@ -89,7 +100,11 @@ UploadTransfer::Step UploadTransfer::step() {
     uint8_t block[256];
     uint8_t length = 255;
     const int answer = Tarvex_ESC_Y(ctx_, letter_, block, &length);
-    if (answer != TARVEX_OK && answer != TARVEX_EOF) return Step::NoData;
+    if (answer != TARVEX_OK && answer != TARVEX_EOF) {
+        ++failures_;
+        return Step::NoData;
+    }
+    failures_ = 0;
 
     size_t written = 0;
     if (answer == TARVEX_OK && length > 0) {
@@ -104,5 +119,7 @@ UploadTransfer::Step UploadTransfer::step() {
     done_ += static_cast<int32_t>(written);
     return answer == TARVEX_EOF ? Step::Finished : Step::Received;
 }
+
+int UploadTransfer::giveUp() { return Tarvex_NAK(ctx_, letter_); }
 
 }  // namespace ops

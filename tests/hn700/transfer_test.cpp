@@ -35,29 +35,6 @@ protected:
     }
 };
 
-TEST(Hn700Image, CheckApplicationImageRules) {
-    QTemporaryDir d;
-    const std::string path = d.path().toStdString() + "/APP.EXE";
-    struct Case { std::vector<std::uint8_t> bytes; int result; };
-    std::vector<std::uint8_t> longName = Image(1000, 1000, 10);
-    longName[100] = 200;  // read as 127 bytes: 101..227 still inside
-    std::vector<std::uint8_t> nameOutside = Image(1000, 1000, 10);
-    nameOutside[58] = 0x03; nameOutside[59] = 0xE7;  // N = 999, L read there, name runs past the end
-    nameOutside[999] = 5;
-    const Case cases[] = {
-        {Image(1000, 1000, 1000), 0}, {Image(1000, 1000, 0), 0}, {Image(1000, 999, 10), 2},
-        {Image(1000, 1000, 1001), 2}, {std::vector<std::uint8_t>(55, 0), 1}, {longName, 0},
-        {nameOutside, 1}, {Image(65536, 0, 0), 1},
-    };
-    for (const Case& c : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
-        hn700::ApplicationImage image;
-        EXPECT_EQ(hn700::CheckApplicationImage(path, &image), c.result) << c.bytes.size();
-    }
-    EXPECT_EQ(hn700::CheckApplicationImage(d.path().toStdString() + "/NONE.EXE", nullptr), 1);
-}
-
 TEST_F(Hn700Transfer, ApplicationIsInstalledAfterItsInformationFile) {
     const auto app = Image(1000, 1000, 300);
     writeLocal("APP.EXE", app);

@@ -28,8 +28,9 @@ struct FileInfoAnswer {
 };
 
 // When the answer to Tarvex_ESC_J is acknowledged: the refresh acknowledges only a file that
-// exists, the transfer checks acknowledge whatever came back.
-enum class AcknowledgeInfo { WhenExists, Always };
+// exists, the transfer checks acknowledge whatever came back; the portable terminal's checks
+// after a transfer acknowledge only a "<YES>", and its waits for a file acknowledge nothing.
+enum class AcknowledgeInfo { WhenExists, Always, WhenYes, Never };
 
 // Tarvex_ESC_J for one name. A name longer than a length byte holds is not asked (status 129).
 FileInfoAnswer QueryFileInfo(TarvexContext* ctx, char letter, std::string_view name,

@@ -32,10 +32,12 @@ struct DownloadSpace {
 DownloadSpace CheckDownloadSpace(TarvexContext* ctx, char letter, std::string_view name);
 
 // Tarvex_ESC_L (download), acknowledged whatever the answer; 4 means ready.
-int OpenTerminalFileForWriting(TarvexContext* ctx, char letter, std::string_view name);
+int OpenTerminalFileForWriting(TarvexContext* ctx, char letter, std::string_view name,
+                               Pause pause = Pause::AsLineAsks);
 
 // Tarvex_ESC_U (upload), acknowledged whatever the answer; 2 is taken as 4 (ready).
-int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view name);
+int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view name,
+                               Pause pause = Pause::AsLineAsks);
 
 // The upload's total: the information text read as a number, -1 when it holds none.
 int32_t UploadTotal(const FileInfoAnswer& info);
@@ -56,16 +58,25 @@ public:
     Step step();
     // Closes the terminal file (Tarvex_ESC_Z) after "Stop" or a failed read.
     int close();
+    // Gives the copy up after too many failed steps: rejects the last answer and closes the
+    // terminal file, so that the terminal does not keep a half-written file open (in use).
+    int giveUp();
 
     int32_t done() const { return done_; }
     int32_t total() const { return total_; }
+    // Failed steps since the last one that moved the copy on. A lossy line costs a block a few
+    // tries; only a run of failures says that the terminal has gone.
+    int failures() const { return failures_; }
 
 private:
+    Step counted(Step step);
+
     TarvexContext* ctx_;
     char letter_;
     std::FILE* file_;
     int32_t total_;
     int32_t done_ = 0;
+    int failures_ = 0;
 };
 
 // Receives an open terminal file into a local file, one block per step.
@@ -83,9 +94,13 @@ public:
                    Pause pause = Pause::AsLineAsks);
 
     Step step();
+    // Gives the copy up after too many failed steps: rejects the last answer.
+    int giveUp();
 
     int32_t done() const { return done_; }
     int32_t total() const { return total_; }
+    // Questions without a block since the last block that came.
+    int failures() const { return failures_; }
 
 private:
     TarvexContext* ctx_;
@@ -93,6 +108,7 @@ private:
     std::FILE* file_;
     int32_t total_;
     int32_t done_ = 0;
+    int failures_ = 0;
     Pause pause_;
 };
 

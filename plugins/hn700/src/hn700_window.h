@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kit/toolbox_state.h"
+#include "ops/application_image.h"
+#include "ops/portable_transfer.h"
 #include "ui/dialog.h"
 
 #include <QString>
@@ -40,15 +42,6 @@ struct PortableTransfer {
     std::int32_t total = 0;       // -1: the terminal gave no size
     std::int32_t done = 0;
 };
-
-// What CheckApplicationImage found in the last image it read.
-struct ApplicationImage {
-    std::uint32_t size = 0;    // S
-    std::uint32_t second = 0;  // K
-};
-
-// 0 runnable on the terminal, 1 unreadable, 2 not matching; image receives S and K when read.
-int CheckApplicationImage(const std::string& localPath, ApplicationImage* image);
 
 class Hn700Window : public ui::Dialog {
     Q_OBJECT
@@ -108,11 +101,11 @@ private:
     void onLocalDelete();
     void onUpload();
     void onDownload();
-    bool eraseBeforeDownload(PortableTransfer& t, int kind, unsigned state);
+    bool eraseBeforeDownload(PortableTransfer& t, const ops::TargetState& state);
     void onDefineKey(int i);
 
     kit::ToolBoxState& state_;
-    ApplicationImage image_;
+    ops::ApplicationImage image_;  // S and K of the last image checked
 };
 
 // Texts built now, on the heap: the host keeps them after the plug-in is unloaded.

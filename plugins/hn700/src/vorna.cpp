@@ -4,15 +4,15 @@
 #include "hn700_window.h"
 
 #include "ops/local_files.h"
+#include "ops/portable_transfer.h"
 #include "ops/terminal_files.h"
+#include "ops/vorna_format.h"
 #include "ui/exchange_lines.h"
 #include "ui/exchange_refresh.h"
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "vornaconv.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <filesystem>
 
@@ -20,59 +20,22 @@ namespace hn700 {
 
 namespace {
 
-constexpr std::int32_t kFormatBytes = 1056;
-constexpr std::int32_t kFormatRoom = 1152;
-constexpr int kPollMs = 125;
-
 // The last format block read from a terminal, kept while the library is loaded.
-std::uint8_t g_format[kFormatRoom];
+std::uint8_t g_format[ops::kVornaFormatRoom];
 
 const QChar kVt(QLatin1Char('\v'));
 QString VornaText(char letter) { return QString(QLatin1Char(letter)) + QStringLiteral(":\\VORNA.TAB"); }
 
-// Asks the background transfer for its count every 125 ms until it ends, it has moved a whole
-// format block, or the overall limit runs out; then finishes it. The bytes moved.
-std::int32_t WaitForBlock(TarvexContext* ctx, bool reading, int limitMs) {
-    std::int32_t count = 0;
-    std::int32_t* sent = reading ? nullptr : &count;
-    std::int32_t* received = reading ? &count : nullptr;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        QThread::msleep(kPollMs);
-        const int r = Tarvex_StLoad(ctx, 0, sent, received) & 0xFFFF;
-        if (r >= 2 || count >= kFormatBytes || clock.elapsed() >= limitMs) break;
-    }
-    Tarvex_StLoad(ctx, 1, sent, received);
-    Tarvex_Delay(ctx, 0);
-    return count;
-}
-
 }  // namespace
 
 int Hn700Window::KeepVornaFormat(char letter) {
-    TarvexBulk bulk{g_format, kFormatRoom, 0};
-    std::int32_t count = 0;
-    if ((Tarvex_UpLoadEx(link(), letter, 8000, 1, "VORNA.TAB", 2, &bulk) & 0xFFFF) != 1) {
-        Tarvex_StLoad(link(), 1, nullptr, &count);
-        Tarvex_Delay(link(), 0);
-        return 1;
-    }
-    count = WaitForBlock(link(), true, formatWaitLimitMs);
-    if (count < kFormatBytes) return 1;
-    if ((VornaCheck(g_format) & 0xFFFF) == 0) return 2;
-    return 0;
+    // VornaCheck may normalise the block in place: the normalised block is what goes back.
+    return ops::KeepVornaFormat(link(), letter, g_format, [](std::uint8_t* block) { return (VornaCheck(block) & 0xFFFF) != 0; },
+                                {125, formatWaitLimitMs});
 }
 
 bool Hn700Window::RestoreVornaFormat(char letter) {
-    TarvexBulk bulk{g_format, kFormatBytes, 0};
-    std::int32_t count = 0;
-    if ((Tarvex_DnLoadEx(link(), letter, 8000, 1, "VORNA.TAB", 2, &bulk) & 0xFFFF) != 1) {
-        Tarvex_StLoad(link(), 1, &count, nullptr);
-        Tarvex_Delay(link(), 0);
-        return false;
-    }
-    return WaitForBlock(link(), false, formatWaitLimitMs) >= kFormatBytes;
+    return ops::RestoreVornaFormat(link(), letter, g_format, {125, formatWaitLimitMs});
 }
 
 void Hn700Window::VornaDelete(char letter) {
@@ -100,14 +63,14 @@ void Hn700Window::VornaDelete(char letter) {
                 return;
         }
     }
-    const int status = ops::DeleteTerminalFile(link(), letter, "VORNA.TAB", ops::Pause::Never);
+    const int status = ops::DeleteTerminalFile(link(), letter, ops::kVornaFile, ops::kPortablePause);
     if (status == TARVEX_ACK) RemoveTerminalLine(text);
     Log(QStringLiteral("Delete ") + text, std::nullopt, status);
     if (status != TARVEX_ACK || mode != 1) return;
 
     terminalList()->viewport()->repaint();
     const bool restored = RestoreVornaFormat(letter);
-    if (restored) PutListLine(terminalList(), text + kVt + QString::number(kFormatBytes));
+    if (restored) PutListLine(terminalList(), text + kVt + QString::number(ops::kVornaFormatBytes));
     Log(QStringLiteral("Save ") + text, std::nullopt, restored ? TARVEX_ACK : TARVEX_ERROR);
 }
 
