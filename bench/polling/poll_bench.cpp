@@ -3,6 +3,10 @@
 //   bare    Tarvex_POLL + Tarvex_ACK in a loop, nothing kept
 //   file    ops::DrainAddress into a file (each record flushed before its acknowledgement)
 //   window  the same with the record lines shown in a 256-line record list, as "Polling..." does
+// A rate means nothing when records went missing on the way: every run checks what arrived (each
+// record carries its number; the file is read back), prints the shortfall, and the program
+// exits 1 when any run lost, repeated or reordered a record.
+#include "bench_report.h"
 #include "ops/poll.h"
 #include "polling_dialog.h"
 #include "tarvex.h"
@@ -15,31 +19,76 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr size_t kRecordBytes = 26;
+
+void recordText(int i, char (&text)[32]) { std::snprintf(text, sizeof text, "%08d,20261220,0815,IN\r\n", i); }
 
 void Fill(tarvex::sim::Line& line, int records) {
     line.edit('A', [&](tarvex::sim::Terminal& t) {
+        t.records.clear();
         char text[32];
         for (int i = 0; i < records; ++i) {
-            std::snprintf(text, sizeof text, "%08d,20261220,0815,IN\r\n", i);
-            t.queueRecord(std::string_view(text, 26));
+            recordText(i, text);
+            t.queueRecord(std::string_view(text, kRecordBytes));
         }
     });
 }
 
-double Time(const std::function<int()>& run, int expected, const char* name) {
-    const auto t0 = Clock::now();
-    const int got = run();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (got != expected) std::fprintf(stderr, "%s: %d records of %d\n", name, got, expected);
-    return s;
+// What arrived, record by record, against what was queued: record i must be the i-th to come.
+class Arrivals {
+public:
+    void take(const uint8_t* bytes, size_t length) {
+        char want[32];
+        recordText(arrived_, want);
+        if (length != kRecordBytes || std::memcmp(bytes, want, kRecordBytes) != 0) ++wrong_;
+        ++arrived_;
+    }
+    int arrived() const { return arrived_; }
+    int wrong() const { return wrong_; }
+
+private:
+    int arrived_ = 0;
+    int wrong_ = 0;
+};
+
+// The records the file holds, read back.
+Arrivals ReadBack(const std::string& path) {
+    Arrivals a;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return a;
+    uint8_t rec[kRecordBytes];
+    size_t n;
+    while ((n = std::fread(rec, 1, sizeof rec, f)) > 0) a.take(rec, n);
+    std::fclose(f);
+    return a;
+}
+
+struct Run {
+    const char* name;
+    double best = 1e9;
+    int worstArrived = -1;  // the fewest records that arrived whole and in order, over the rounds
+    int wrong = 0;
+    bool faulty(int expected) const { return worstArrived != expected || wrong != 0; }
+};
+
+void Account(Run& run, double seconds, const Arrivals& a, int expected) {
+    run.best = std::min(run.best, seconds);
+    const int good = a.arrived() - a.wrong();
+    if (run.worstArrived < 0 || good < run.worstArrived) run.worstArrived = good;
+    run.wrong += a.wrong();
+    if (a.arrived() != expected || a.wrong())
+        std::fprintf(stderr, "%s: %d of %d records arrived, %d of them not the record due\n", run.name, a.arrived(),
+                     expected, a.wrong());
 }
 
 }  // namespace
@@ -48,6 +97,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 20000;
+    if (records < 1) {
+        std::fprintf(stderr, "usage: poll_bench [records, at least 1]\n");
+        return 2;
+    }
 
     tarvex::sim::Line line;
     line.add('A', tarvex::sim::Model::KV450);
@@ -64,47 +117,62 @@ int main(int argc, char** argv) {
     ui::LineList list;
     list.resize(400, 200);
 
-    double best[3] = {1e9, 1e9, 1e9};
+    Run runs[3] = {{"bare POLL+ACK"}, {"drain to file"}, {"drain + list"}};
     for (int round = 0; round < 3; ++round) {
         Fill(line, records);
-        best[0] = std::min(best[0], Time([&] {
-            int n = 0;
-            for (;;) {
-                uint8_t rec[256];
-                uint8_t len = 255;
-                const int r = Tarvex_POLL(&ctx, 'A', rec, &len);
-                Tarvex_ACK(&ctx, 'A');
-                if (r != TARVEX_OK) return n;
-                ++n;
-            }
-        }, records, "bare"));
+        Arrivals bare;
+        auto t0 = Clock::now();
+        for (;;) {
+            uint8_t rec[256];
+            uint8_t len = 255;
+            const int r = Tarvex_POLL(&ctx, 'A', rec, &len);
+            Tarvex_ACK(&ctx, 'A');
+            if (r != TARVEX_OK) break;
+            bare.take(rec, len);
+        }
+        Account(runs[0], std::chrono::duration<double>(Clock::now() - t0).count(), bare, records);
 
         Fill(line, records);
-        best[1] = std::min(best[1], Time([&] {
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            const ops::DrainResult r = ops::DrainAddress(&ctx, 'A', f, nullptr);
-            std::fclose(f);
-            return r.records;
-        }, records, "file"));
+        t0 = Clock::now();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ops::DrainAddress(&ctx, 'A', f, nullptr);
+        std::fclose(f);
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        Account(runs[1], s, ReadBack(path), records);
 
         Fill(line, records);
-        best[2] = std::min(best[2], Time([&] {
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            host::PollingDialog::PendingLines lines;
-            const ops::DrainResult r = ops::DrainAddress(&ctx, 'A', f, [&](const uint8_t* b, size_t n) {
-                lines.add(host::PollingDialog::RecordLine('A', b, n));
-            });
-            lines.showIn(&list);
-            std::fclose(f);
-            return r.records;
-        }, records, "window"));
+        Arrivals shown;
+        t0 = Clock::now();
+        f = std::fopen(path.c_str(), "wb");
+        host::PollingDialog::PendingLines lines;
+        ops::DrainAddress(&ctx, 'A', f, [&](const uint8_t* b, size_t n) {
+            shown.take(b, n);
+            lines.add(host::PollingDialog::RecordLine('A', b, n));
+        });
+        lines.showIn(&list);
+        std::fclose(f);
+        s = std::chrono::duration<double>(Clock::now() - t0).count();
+        // The list and the file must both have every record.
+        Account(runs[2], s, shown, records);
+        Account(runs[2], s, ReadBack(path), records);
     }
     std::filesystem::remove(path);
-    const char* names[3] = {"bare POLL+ACK", "drain to file", "drain + list "};
-    for (int i = 0; i < 3; ++i)
-        std::printf("%s  %8.0f records/s  ratio to bare %.2f\n", names[i], records / best[i], best[i] / best[0]);
     Tarvex_Disconnect(&ctx);
     Tarvex_Done(&ctx);
     server.stop();
-    return 0;
+
+    bool lost = false;
+    for (const Run& r : runs) {
+        std::printf("%-14s %8.0f records/s  ratio to bare %.2f  arrived %d of %d (fewest over the rounds)\n", r.name,
+                    r.worstArrived / r.best, r.best / runs[0].best, r.worstArrived, records);
+        lost = lost || r.faulty(records);
+    }
+    for (const Run& r : runs)
+        bench::row(bench::format("polling, %s: records that arrived whole and in order", r.name),
+                   bench::format("all %d", records), bench::format("%d (%d wrong)", r.worstArrived, r.wrong),
+                   !r.faulty(records));
+    bench::figure(bench::format("polling: drain + list against bare POLL+ACK (%d records)", records),
+                  bench::format("%.2fx", runs[2].best / runs[0].best));
+    if (lost) std::fprintf(stderr, "poll_bench: records were lost on the way; the rates above do not count\n");
+    return lost ? 1 : 0;
 }
