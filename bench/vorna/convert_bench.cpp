@@ -1,5 +1,7 @@
-// Converts a generated data file of about 100 MB and, in the same run, copies the same file with
-// cp; prints converter time / copy time for two record layouts. Goal: at most 3.
+// Converts a generated data file of about 100 MB and, in the same round, copies the same file with
+// cp; prints converter time / copy time for three record layouts, the median over the rounds (a
+// single round on a shared machine says little). Goal: at most 3.
+#include "bench_report.h"
 #include "vorna_sample.h"
 #include "vornaconv.h"
 
@@ -53,7 +55,7 @@ bool runCp(const std::string& from, const std::string& to)
 }
 
 struct Result {
-    double convert = 0, copy = 0;
+    double convert = 0, copy = 0, ratio = 0;  // medians over the rounds
     long long textBytes = 0;
     int records = 0;
 };
@@ -68,7 +70,7 @@ bool measure(const std::string& dir, const char* name, const vorna_sample::Forma
         std::perror(data.c_str());
         return false;
     }
-    double bestConvert = 1e9, bestCopy = 1e9;
+    std::vector<double> converts, copies, ratios;
     for (int i = 0; i < rounds; ++i) {
         std::filesystem::remove(copy);
         auto t = Clock::now();
@@ -76,7 +78,7 @@ bool measure(const std::string& dir, const char* name, const vorna_sample::Forma
             std::fprintf(stderr, "cp failed\n");
             return false;
         }
-        bestCopy = std::min(bestCopy, seconds(t));
+        const double copied = seconds(t);
 
         std::filesystem::remove(text);
         t = Clock::now();
@@ -84,14 +86,20 @@ bool measure(const std::string& dir, const char* name, const vorna_sample::Forma
         const uint16_t result = job ? VornaConvert(job, text.c_str()) : 99;
         out->records = job ? VornaRecordCount(job) : 0;
         VornaClose(job);
-        bestConvert = std::min(bestConvert, seconds(t));
+        const double converted = seconds(t);
         if (result != 0) {
             std::fprintf(stderr, "conversion failed: %u\n", result);
             return false;
         }
+        converts.push_back(converted);
+        copies.push_back(copied);
+        // Each round's own ratio: the copy and the conversion ran side by side, in the same
+        // state of the machine.
+        ratios.push_back(converted / copied);
     }
-    out->convert = bestConvert;
-    out->copy = bestCopy;
+    out->convert = bench::median(converts);
+    out->copy = bench::median(copies);
+    out->ratio = bench::median(ratios);
     out->textBytes = static_cast<long long>(std::filesystem::file_size(text));
     std::filesystem::remove(data);
     std::filesystem::remove(text);
@@ -105,7 +113,7 @@ int main(int argc, char** argv)
 {
     std::size_t megabytes = 100;
     std::string dir;
-    int rounds = 3;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
             megabytes = std::strtoul(argv[++i], nullptr, 10);
@@ -147,21 +155,26 @@ int main(int argc, char** argv)
         vorna_sample::Format format;
     } layouts[] = {{"demo", vorna_sample::demoFormat()}, {"mixed", mixed}, {"tiny", tiny}};
 
-    std::printf("data file %zu MB, best of %d rounds, in %s\n", megabytes, rounds, dir.c_str());
+    std::printf("data file %zu MB, medians of %d rounds, in %s\n", megabytes, rounds, dir.c_str());
     std::printf("%-6s %4s %9s %9s %10s %10s %11s\n", "layout", "R", "records", "text MB", "convert s",
                 "cp s", "convert/cp");
     int rc = 0;
+    std::vector<Result> rows;
     for (const auto& l : layouts) {
         Result r;
         if (!measure(dir, l.name, l.format, megabytes * 1000000, rounds, &r)) {
             rc = 1;
             break;
         }
-        const double ratio = r.convert / r.copy;
+        rows.push_back(r);
         std::printf("%-6s %4zu %9d %9.1f %10.3f %10.3f %11.2f  %s\n", l.name,
                     vorna_sample::recordLength(l.format), r.records, r.textBytes / 1e6, r.convert,
-                    r.copy, ratio, ratio <= 3 ? "within the goal of 3" : "above the goal of 3");
+                    r.copy, r.ratio, r.ratio <= 3 ? "within the goal of 3" : "above the goal of 3");
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        bench::row(bench::format("Vorna conversion against cp, %s form (R = %zu)", layouts[i].name,
+                                 vorna_sample::recordLength(layouts[i].format)),
+                   "<= 3x", bench::format("%.2fx", rows[i].ratio), rows[i].ratio <= 3);
     if (ownDir)
         std::filesystem::remove_all(dir);
     return rc;

@@ -45,6 +45,17 @@ vorna_sample::Format noDelimiters()
     return f;
 }
 
+// Sixteen one-byte fields: most records fill every field, and those go out in one piece.
+vorna_sample::Format oneByteFields()
+{
+    vorna_sample::Format f;
+    f.fieldDelimiter = ";";
+    f.recordDelimiter = "\n";
+    for (int i = 0; i < 16; ++i)
+        f.fields.push_back({"F", "", 1, 1});
+    return f;
+}
+
 // A record whose first used length says more than the field holds.
 Bytes damaged(std::uint8_t used)
 {
@@ -62,7 +73,25 @@ std::vector<ConvertCase> convertCases()
     const std::string fd("\0\xFF", 2);
     const std::string rd("\x1E\0\n", 3);
     const auto none = noDelimiters();
+    const auto narrow = oneByteFields();
+    const std::vector<std::string> letters = {"a", "b", "c", "d", "e", "f", "g", "h",
+                                              "i", "j", "k", "l", "m", "n", "o", "p"};
+    auto without = [&](std::size_t field) {
+        std::vector<std::string> v = letters;
+        v[field].clear();
+        return v;
+    };
+    Bytes overlong = rec(narrow, letters);
+    overlong[2 * 15] = 9;  // the last field's used length
+    const std::string whole = "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;p\n";
     return {
+        {"OneByteFieldsWholeAndPartRecordsInTurn", narrow,
+         {rec(narrow, letters), rec(narrow, without(0)), rec(narrow, letters), rec(narrow, without(15)),
+          overlong, rec(narrow, letters)},
+         whole + ";b;c;d;e;f;g;h;i;j;k;l;m;n;o;p\n" + whole + "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;\n" + whole + whole},
+        {"WholeValuesThenTrailingField", trailing8,
+         {rec(trailing8, {"ABCDEFGHIJ", "vwxyz"}, "20260115"), rec(trailing8, {"ABCDEFGHIJ", "vwx"}, "20260116")},
+         "ABCDEFGHIJ,vwxyz,20260115\r\nABCDEFGHIJ,vwx,20260116\r\n"},
         {"EmptySecondValue", plain, {rec(plain, {"AB", ""})}, "AB,\r\n"},
         {"TrailingWidth8", trailing8, {rec(trailing8, {"AB", ""}, "20260115")}, "AB,,20260115\r\n"},
         {"NoRecords", plain, {}, ""},

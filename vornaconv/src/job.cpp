@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include "file_io.h"
+#include "record_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,32 +21,6 @@ namespace {
 // 100 MB file then costs a few hundred calls instead of one per record and value.
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteChunk = 128 * 1024;
-// Enough for one record's text however the format is laid out (16 x 40 values, 14 trailing
-// bytes, 17 delimiters of 7 bytes: 773 bytes), plus the overshoot of the last fixed-size copy.
-constexpr std::size_t kRecordTextRoom = 1024;
-// formatRecord reads up to this many bytes past a record's last byte.
-constexpr std::size_t kOverRead = 64;
-// The longest copy of copySlot, and how far it can run past the bytes that count.
-constexpr std::size_t kLongestCopy = 48;
-static_assert(kMaxFields * kMaxFieldSize + 14 + (kMaxFields + 1) * kMaxDelimiter + kLongestCopy
-                  <= kRecordTextRoom,
-              "a record's text and the overshoot of its last copy fit the room reserved for it");
-static_assert(kLongestCopy - 1 <= kOverRead, "the over-read of a value stays in the padding");
-
-// Values and delimiters are short, and a copy of a fixed size is a few moves where a copy of a
-// variable size is a library call: copy a fixed block that holds the whole slot and advance by
-// the used length only. The caller gives room for the overshoot on both sides.
-inline void copySlot(std::uint8_t* out, const std::uint8_t* in, int slot)
-{
-    if (slot <= 8)
-        std::memcpy(out, in, 8);
-    else if (slot <= 16)
-        std::memcpy(out, in, 16);
-    else if (slot <= 32)
-        std::memcpy(out, in, 32);
-    else
-        std::memcpy(out, in, 48);
-}
 
 // A used length byte beyond its field's size is damage: the value is taken as the whole field.
 inline int usedLength(const std::uint8_t* record, const Layout& l, int field)
@@ -177,40 +152,6 @@ std::uint16_t VornaJob::fieldRead(std::int32_t record, std::uint16_t field, std:
     return 0;
 }
 
-std::uint8_t* VornaJob::formatRecord(const std::uint8_t* __restrict record,
-                                     std::uint8_t* __restrict out) const
-{
-    // Everything the loop needs is taken into locals first: the text buffer could otherwise be
-    // taken to overlap the layout and the record, and each store would force them to be re-read.
-    const Layout& l = layout_;
-    const int fields = l.fields;
-    const int fdl = l.fieldDelimiterLength;
-    std::uint64_t fieldDelimiter;
-    std::uint64_t recordDelimiter;
-    std::memcpy(&fieldDelimiter, block_ + kFieldDelimiterBytes, 8);
-    std::memcpy(&recordDelimiter, block_ + kRecordDelimiterBytes, 8);
-    int used[kMaxFields];
-    for (int f = 0; f < fields; ++f)
-        used[f] = usedLength(record, l, f);
-
-    for (int f = 0; f < fields; ++f) {
-        copySlot(out, record + l.offset[f] + 1, l.size[f]);
-        out += used[f];
-        if (f + 1 < fields) {
-            std::memcpy(out, &fieldDelimiter, 8);
-            out += fdl;
-        }
-    }
-    if (l.trailing) {
-        std::memcpy(out, &fieldDelimiter, 8);
-        out += fdl;
-        std::memcpy(out, record + l.offset[fields], 16);
-        out += l.trailingWidth;
-    }
-    std::memcpy(out, &recordDelimiter, 8);
-    return out + l.recordDelimiterLength;
-}
-
 ConvertOutcome VornaJob::convert(const char* textPath)
 {
     ConvertOutcome out;
@@ -249,12 +190,12 @@ ConvertOutcome VornaJob::convert(const char* textPath)
     const auto r = static_cast<std::size_t>(layout_.recordLength);
     const std::size_t readRoom = std::max(r, kReadChunk / r * r);
     std::unique_ptr<std::uint8_t[]> storage(
-        new (std::nothrow) std::uint8_t[readRoom + kOverRead + kWriteChunk]());
+        new (std::nothrow) std::uint8_t[readRoom + RecordText::kOverRead + kWriteChunk]());
     // Short of memory the conversion still runs, one record at a time.
-    std::uint8_t fallbackOut[kRecordTextRoom];
+    std::uint8_t fallbackOut[RecordText::kRoom];
     std::uint8_t* in = storage ? storage.get() : record_;
     const std::size_t inRoom = storage ? readRoom : r;
-    OutputBuffer output(text, storage ? storage.get() + readRoom + kOverRead : fallbackOut,
+    OutputBuffer output(text, storage ? storage.get() + readRoom + RecordText::kOverRead : fallbackOut,
                         storage ? kWriteChunk : sizeof fallbackOut);
 
     auto writeFailed = [&]() {
@@ -264,6 +205,7 @@ ConvertOutcome VornaJob::convert(const char* textPath)
         return out;
     };
 
+    const RecordText recordText(layout_, block_);
     const std::int32_t n = recordCount_;
     std::int32_t next = 0;
     while (next < n) {
@@ -273,9 +215,9 @@ ConvertOutcome VornaJob::convert(const char* textPath)
             readAt(fd_, in, want * r, kBlockSize + static_cast<long long>(next) * r, &error);
         const std::size_t whole = got / r;
         for (std::size_t i = 0; i < whole; ++i) {
-            if (!output.reserve(kRecordTextRoom))
+            if (!output.reserve(RecordText::kRoom))
                 return writeFailed();
-            std::uint8_t* end = formatRecord(in + i * r, output.end());
+            std::uint8_t* end = recordText.format(in + i * r, output.end());
             output.advance(static_cast<std::size_t>(end - output.end()));
         }
         next += static_cast<std::int32_t>(whole);

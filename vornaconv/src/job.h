@@ -51,9 +51,6 @@ public:
 private:
     VornaJob() = default;
     bool loadRecord(std::int32_t record);
-    // Appends one record's text; the buffer has room for maxTextPerRecord bytes.
-    std::uint8_t* formatRecord(const std::uint8_t* __restrict record,
-                               std::uint8_t* __restrict out) const;
 
     int fd_ = -1;
     dev_t device_ = 0;
@@ -62,7 +59,7 @@ private:
     Layout layout_;
     std::int32_t recordCount_ = 0;
     std::int32_t held_ = -1;
-    // Room for the longest record and the over-read of formatRecord's fixed-size copies.
+    // Room for the longest record and the over-read of the text's fixed-size copies.
     std::uint8_t record_[kMaxRecordLength + 64] = {};
 };
 
