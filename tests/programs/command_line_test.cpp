@@ -85,6 +85,8 @@ const Case kCases[] = {
     {"tarvex-democfg", {"-h"}, 0, true},
     {"tarvex-democfg", {"--bogus"}, 2, false},
     {"tarvex-democfg", {"a.cfg", "b.cfg"}, 2, false},
+    {"tarvex-democfg", {"a.cfg", "0"}, 2, false},
+    {"tarvex-democfg", {"a.cfg", "3002", "extra"}, 2, false},
     {"tarvex-democfg", {}, 2, false},
 #ifdef TARVEX_HAVE_CLI
     {"tarvex", {"--bogus"}, 2, false},
