@@ -3,6 +3,7 @@
 
 #include "connect_dialog.h"
 #include "exchange.h"
+#include "line_failure.h"
 #include "main_window.h"
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"
@@ -83,17 +84,22 @@ void MainWindow::onConnect() {
         state.current = nullptr;
         return;
     }
+    // A line that cannot be opened says why: the library keeps the reason until the next
+    // set-up call succeeds, so it is shown before anything else is asked of the library.
     if (ops::ChooseLine(state.link, loc) == 0 || Tarvex_Connect(&state.link) == 0) {
         LineLock().release();
         state.current = nullptr;
+        ShowConnectFailure(this, ReadLineReason(state.link));
         return;
     }
     if (loc.type == core::kTypeModem) {
         ui::RestoreMainWindow();
         if (RunModemDialog(this, ModemDialog::Mode::Dial, state.link, loc) != ui::IdOk) {
+            state.current = nullptr;
+            const LineReason why = ReadLineReason(state.link);
             Tarvex_Disconnect(&state.link);
             LineLock().release();
-            state.current = nullptr;
+            ShowConnectFailure(this, why);
             return;
         }
     }
@@ -124,6 +130,20 @@ void MainWindow::onDisconnect() {
     state.current = nullptr;
 }
 
+void MainWindow::noticeLostLine() {
+    // Only between commands: a command that met the closed line runs to its end first (its
+    // further calls time out at once), then the window goes back to "Welcome" and says why.
+    if (state.busy != 0 || !state.connected || !state.current || state.link.lineOpen) return;
+    const QString name = ui::FromRecordText(core::FieldText(state.current->name));
+    const LineReason why = ReadLineReason(state.link);
+    Tarvex_Disconnect(&state.link);
+    LineLock().release();
+    ResetWindow(*this);
+    button(kIdConnect)->setFocus();
+    state.current = nullptr;
+    ShowLineLost(this, name, why);
+}
+
 void MainWindow::keepAliveTick() {
     const ops::KeepAliveGuards guards{state.busy != 0, state.current != nullptr,
                                       button(kIdConnect)->isEnabled()};
@@ -150,6 +170,7 @@ void MainWindow::keepAliveTick() {
         case ops::KeepAliveOutcome::Quiet: break;
     }
     --state.busy;
+    noticeLostLine();
 }
 
 void MainWindow::hangUpModem() {

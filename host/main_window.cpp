@@ -185,6 +185,13 @@ void MainWindow::RecordInfo(const QString& text) {
 }
 
 void MainWindow::command(int id) {
+    dispatch(id);
+    // Every command may have made a line call: the one that met a line gone away says so.
+    // Exit closed the line on purpose and ends the window.
+    if (id != kIdExit) noticeLostLine();
+}
+
+void MainWindow::dispatch(int id) {
     switch (id) {
         case ui::IdOk:  // Enter: only the Command list acts on it
             if (commandList()->hasFocus()) command(kCmdRunCommand);

@@ -140,6 +140,9 @@ public:
     void onDisconnect();
     void keepAliveTick();
     void hangUpModem();
+    // A connected line that closed by itself (peer gone, device removed, carrier lost): back
+    // to "Welcome", saying so.
+    void noticeLostLine();
     // exchange.cpp
     void onChooseDirectory();
     void onToggleWide(int id);
@@ -165,6 +168,7 @@ public:
     void clearHistory();
 
 private:
+    void dispatch(int id);
     void buildControls();
     void initialise();
 

@@ -103,6 +103,7 @@ void ProgressDialog::downloadStep() {
     using Step = ops::DownloadTransfer::Step;
     switch (download_->step()) {
         case Step::Sent:
+            bar_->setNote(QString());
             showProgress();
             break;
         case Step::ReadFailed:
@@ -116,7 +117,8 @@ void ProgressDialog::downloadStep() {
             break;
         case Step::Refused:
         case Step::CloseRefused:
-            break;  // the next tick tries again
+            bar_->setNote(ui::RetryingNote());  // the next tick tries again
+            break;
     }
 }
 
@@ -124,6 +126,7 @@ void ProgressDialog::uploadStep() {
     using Step = ops::UploadTransfer::Step;
     switch (upload_->step()) {
         case Step::Received:
+            bar_->setNote(QString());
             showProgress();
             break;
         case Step::WriteFailed:
@@ -136,6 +139,7 @@ void ProgressDialog::uploadStep() {
             finish(ui::IdOk);
             break;
         case Step::NoData:
+            bar_->setNote(ui::RetryingNote());  // the next tick asks again
             break;
     }
 }

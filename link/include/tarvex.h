@@ -136,6 +136,20 @@ TARVEX_API int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command);
    0: nothing yet; non-zero: modem text; 2: a call was picked up (CONNECT after RING). */
 TARVEX_API int Tarvex_ModemEcho(TarvexContext* ctx, char* buffer, int size);
 
+/* Why the line is not usable: the reason the last set-up call failed (a port refused, an unknown
+   host, a serial device missing, in use or not permitted, a modem busy or not answering), or, once
+   an open line has closed by itself (the peer closed the connection, the device was removed, the
+   carrier was lost), the reason it closed. The text goes into buffer, zero-terminated, at most
+   size bytes. Answers TARVEX_REASON_NONE when there is nothing to tell (buffer empty),
+   TARVEX_REASON_PERMISSION when this user may not open the serial device, TARVEX_REASON_LINE for
+   any other reason. A set-up call that succeeds forgets the reason. */
+enum TarvexReason {
+    TARVEX_REASON_NONE = 0,
+    TARVEX_REASON_LINE = 1,
+    TARVEX_REASON_PERMISSION = 2
+};
+TARVEX_API int Tarvex_LastError(TarvexContext* ctx, char* buffer, int size);
+
 /* ---- terminal calls: the address letter next, a TarvexStatus back ----------------------- */
 
 TARVEX_API int Tarvex_ACK(TarvexContext* ctx, char letter);  /* acknowledge the last answer */

@@ -2,8 +2,11 @@
 // that the last Tarvex_TcpIp or Tarvex_SetupEx chose.
 #include "bulk.h"
 #include "call_guard.h"
+#include "serial_transport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace tarvex::link;
 
@@ -41,7 +44,20 @@ int Tarvex_Connect(TarvexContext* ctx) {
     return setupCall(ctx, [](LinkState& s) -> int {
         finishBulk(s);
         if (s.session.isOpen()) s.session.disconnect();
-        return s.session.connect() ? 1 : 0;
+        s.opened = false;
+        if (s.session.connect()) {
+            s.opened = true;
+            return 1;
+        }
+        Transport* line = s.session.transport();
+        if (!line) return refuse(s, "no line chosen");
+        const auto* serial = dynamic_cast<const SerialTransport*>(line);
+        if (serial) {
+            // The serial reason names its port and device itself.
+            return refuse(s, line->lastError(),
+                          serial->permissionDenied() ? TARVEX_REASON_PERMISSION : TARVEX_REASON_LINE);
+        }
+        return refuse(s, s.lineName + ": " + line->lastError());
     });
 }
 
@@ -49,8 +65,35 @@ int Tarvex_Disconnect(TarvexContext* ctx) {
     return setupCall(ctx, [](LinkState& s) -> int {
         finishBulk(s);
         s.session.disconnect();
+        s.opened = false;
         return 1;
     });
+}
+
+int Tarvex_LastError(TarvexContext* ctx, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    LinkState* s = stateOf(ctx);
+    if (!s) return TARVEX_REASON_NONE;
+    try {
+        std::string text = s->reason;
+        int kind = s->reasonKind;
+        Transport* line = s->session.transport();
+        // An open line that closed by itself: the transport knows why.
+        if (text.empty() && line && !line->isOpen() && s->opened && !line->lastError().empty()) {
+            const bool serial = dynamic_cast<const SerialTransport*>(line) != nullptr;
+            text = serial ? line->lastError() : s->lineName + ": " + line->lastError();
+            kind = TARVEX_REASON_LINE;
+        }
+        if (text.empty()) return TARVEX_REASON_NONE;
+        if (buffer && size > 0) {
+            const size_t n = std::min(text.size(), size_t(size - 1));
+            std::memcpy(buffer, text.data(), n);
+            buffer[n] = 0;
+        }
+        return kind;
+    } catch (...) {
+        return TARVEX_REASON_NONE;
+    }
 }
 
 }  // extern "C"

@@ -32,11 +32,15 @@ int modemCommand(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char
     putReply(reply, replySize, {});
     return setupCall(ctx, [&](LinkState& s) -> int {
         SerialTransport* line = serialLine(s);
-        if (!line || !text) return 0;
+        if (!line) return refuse(s, "the modem's line is not open");
+        if (!text) return refuse(s, "no command for the modem");
         std::string last;
         const ModemResult r = line->modem().command(*line, *text, timeoutMs, display, &last);
         putReply(reply, replySize, last);
-        return ok(*line, r) ? 1 : 0;
+        if (ok(*line, r)) return 1;
+        if (!line->isOpen()) return refuse(s, line->lastError());
+        return refuse(s, last.empty() ? "the modem did not answer within " + std::to_string(timeoutMs / 1000) + " s"
+                                      : "the modem answered \"" + last + "\"");
     });
 }
 
@@ -47,17 +51,24 @@ extern "C" {
 int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char parity) {
     return setupCall(ctx, [&](LinkState& s) -> int {
         LineSettings settings;
-        if (port < 1 || port > kMaxPortNumber || !parseLineSettings(baud, stopBits, parity, settings)) return 0;
+        if (port < 1 || port > kMaxPortNumber)
+            return refuse(s, "COM" + std::to_string(port) + " is no port (COM1 to COM" +
+                                 std::to_string(kMaxPortNumber) + ")");
+        if (!parseLineSettings(baud, stopBits, parity, settings))
+            return refuse(s, "unsupported line settings for COM" + std::to_string(port));
         auto* line = dynamic_cast<SerialTransport*>(s.session.transport());
         if (line && line->isOpen() && line->portNumber() == port) {
             // The auto-rate search steps through the rates on the open line.
-            if (s.bulk.running.load()) return 0;
-            return line->setSettings(settings) ? 1 : 0;
+            if (s.bulk.running.load()) return refuse(s, "a file transfer is still running");
+            return line->setSettings(settings) ? 1 : refuse(s, line->lastError());
         }
         // A port whose entry in the ports file is unusable is refused now, not at connect.
-        if (devicePathForPort(port).empty()) return 0;
+        if (devicePathForPort(port).empty())
+            return refuse(s, "COM" + std::to_string(port) + ": no usable device named in the port map");
+        s.lineName = "COM" + std::to_string(port);
         finishBulk(s);
         s.session.setTransport(std::make_unique<SerialTransport>(port, settings));
+        s.opened = false;
         return 1;
     });
 }

@@ -19,10 +19,15 @@ bool validPort(const char* text) {
 
 extern "C" int Tarvex_TcpIp(TarvexContext* ctx, const char* address, const char* port, const char* timeout) {
     return setupCall(ctx, [&](LinkState& s) -> int {
-        if (!address || !*address || std::strlen(address) > 255 || !validPort(port)) return 0;
-        if (s.bulk.running.load()) return 0;
+        if (!address || !*address) return refuse(s, "no address given");
+        if (std::strlen(address) > 255) return refuse(s, "the address is longer than 255 characters");
+        if (!validPort(port))
+            return refuse(s, std::string("\"") + (port ? port : "") + "\" is no port number (1 to 65535)");
+        if (s.bulk.running.load()) return refuse(s, "a file transfer is still running");
+        s.lineName = std::string(address) + ":" + port;
         finishBulk(s);
         s.session.setTransport(std::make_unique<TcpTransport>(address, port, timeoutTextToMs(timeout)));
+        s.opened = false;
         return 1;
     });
 }

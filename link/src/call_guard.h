@@ -15,6 +15,10 @@ int setupCall(TarvexContext* ctx, F&& body) noexcept {
         LinkState* state = stateOf(ctx);
         if (!state) return 0;
         const int r = body(*state);
+        if (r != 0) {
+            state->reason.clear();
+            state->reasonKind = 0;
+        }
         // While the worker owns the line the caller's fields stay as they are.
         if (!state->bulk.running.load()) publishLine(ctx, *state);
         return r;

@@ -39,6 +39,7 @@ SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::fail(const std::string& what, int err) {
     error_ = path_ + ": " + what;
+    errno_ = err;
     if (err) error_ += std::string(" (") + std::strerror(err) + ")";
     return false;
 }
@@ -47,6 +48,7 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings) {
     close();
     path_ = path;
     error_.clear();
+    errno_ = 0;
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;

@@ -36,6 +36,8 @@ public:
     const LineSettings& settings() const { return settings_; }
     const std::string& path() const { return path_; }
     const std::string& lastError() const { return error_; }
+    // The system's error number behind lastError(), 0 when it had none.
+    int lastErrno() const { return errno_; }
 
 private:
     bool fail(const std::string& what, int err);
@@ -47,6 +49,7 @@ private:
     LineSettings settings_;
     std::string path_;
     std::string error_;
+    int errno_ = 0;
 };
 
 }  // namespace tarvex::link

@@ -4,6 +4,7 @@
 #include "port_map.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tarvex::link {
 
@@ -23,6 +24,10 @@ bool SerialTransport::open() {
     }
     error_.clear();
     return true;
+}
+
+bool SerialTransport::permissionDenied() const {
+    return !port_.isOpen() && (port_.lastErrno() == EACCES || port_.lastErrno() == EPERM);
 }
 
 void SerialTransport::close() {

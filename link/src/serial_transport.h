@@ -39,6 +39,8 @@ public:
     int restTimeoutMs(size_t bytes) const override;
     bool wantsAckPause() const override { return true; }
     std::string lastError() const override { return error_; }
+    // The last open failed because this user may not open the device (not in its group).
+    bool permissionDenied() const;
 
     // New settings; taken at once when the port is open, else at the next open.
     bool setSettings(const LineSettings& settings);

@@ -31,6 +31,12 @@ void detachState(TarvexContext* ctx) {
     std::memset(bytes + kStatePointerAt, 0, kStateMagicAt + 4 - kStatePointerAt);
 }
 
+int refuse(LinkState& state, std::string why, int kind) {
+    state.reason = std::move(why);
+    state.reasonKind = kind;
+    return 0;
+}
+
 void publishLine(TarvexContext* ctx, LinkState& state) {
     Session& s = state.session;
     ctx->lineOpen = s.isOpen() ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace tarvex::link {
@@ -27,7 +28,16 @@ struct LinkState {
     uint32_t magic = kMagic;
     Session session;
     BulkJob bulk;
+    // What the caller is told by Tarvex_LastError when a set-up call failed: kept until the next
+    // set-up call succeeds. The line's own name ("host:port") prefixes a transport's reason.
+    std::string reason;
+    int reasonKind = 0;  // TarvexReason
+    std::string lineName;
+    bool opened = false;  // Tarvex_Connect opened the line and no Tarvex_Disconnect closed it
 };
+
+// Notes why a set-up call failed; 0, so that `return refuse(...)` reads as the failure it is.
+int refuse(LinkState& state, std::string why, int kind = TARVEX_REASON_LINE);
 
 // Where the pointer and its check word sit in the library's part of the context.
 constexpr size_t kStatePointerAt = 4;

@@ -7,6 +7,7 @@
 #include "core/config_block.h"
 #include "main_window.h"
 #include "modal_script.h"
+#include "screenshot.h"
 #include "tarvex.h"
 #include "tarvex/sim/sim.h"
 #include "ui/line_list.h"
@@ -14,12 +15,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class ConnectionTest : public ::testing::Test {
@@ -72,6 +75,25 @@ protected:
         window->command(host::kIdConnect);
         EXPECT_TRUE(script.finish());
         EXPECT_EQ(script.unexpected(), 0);
+    }
+
+    // "Connect..." answered with OK on a location whose line does not open: the message that
+    // follows, captioned "Connect", is read and closed. extra: steps before that message.
+    // picture: when given, the message is drawn under that name into the screenshot folder.
+    QString failedConnectMessage(testsupport::ModalScript* extra = nullptr, const char* picture = nullptr) {
+        std::optional<testsupport::ModalScript> own;
+        if (!extra) own.emplace().press("Connect...", "OK");
+        testsupport::ModalScript& script = extra ? *extra : *own;
+        QString text;
+        script.run("Connect", [&text, picture](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
+            if (picture) w->grab().save(testsupport::ScreenshotPath(QLatin1String(picture)));
+            testsupport::findButton(w, "OK")->click();
+        });
+        window->command(host::kIdConnect);
+        EXPECT_TRUE(script.finish(20000));
+        EXPECT_EQ(script.unexpected(), 0);
+        return text;
     }
 
     static void expectRefreshes(testsupport::ModalScript& script, int n) {

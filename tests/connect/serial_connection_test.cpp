@@ -71,14 +71,53 @@ TEST_F(SerialConnection, DirectLineConnectsAndDisconnects) {
     expectDisconnectedLook();
 }
 
-TEST_F(SerialConnection, APortThatCannotBeOpenedLeavesTheWindowDisconnected) {
+// A port that cannot be opened leaves the window disconnected and says why; only a device
+// this user may not open gets the group remedy. (A read-only kernel file refuses writing even
+// to the superuser, as a device of another group refuses an ordinary user.)
+TEST_F(SerialConnection, APortThatCannotBeOpenedSaysWhy) {
+    struct Case {
+        const char* device;
+        const char* reason;
+        bool remedy;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"/dev/tarvex-no-such-port", "No such file or directory", false, nullptr},
+        {"/sys/kernel/notes", "Permission denied", true, "connect-failed-permission.png"},
+        {"relative/path", "no usable device named in the port map", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+        PortsFileEntry entry(c.device);
+        ASSERT_NE(entry.number(), 0);
+        r.comm.port = static_cast<uint8_t>(entry.number());
+        openWindow();
+        const QString text = failedConnectMessage(nullptr, c.picture);
+        EXPECT_TRUE(text.startsWith("The line could not be opened.")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("COM%1").arg(entry.number()))) << text.toStdString();
+        EXPECT_EQ(text.contains("dialout"), c.remedy) << text.toStdString();
+        expectDisconnectedLook();
+        config = core::ConfigBlock{};
+    }
+}
+
+TEST_F(SerialConnection, APortInUseByAnotherProgramIsNamedSo) {
+    tarvex::sim::Scenario::demo(line);
     core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
-    PortsFileEntry missing("/dev/tarvex-no-such-port");
-    ASSERT_NE(missing.number(), 0);
-    r.comm.port = static_cast<uint8_t>(missing.number());
+    serve(r);
+    // Another program holds the device as the library itself would.
+    TarvexContext other{};
+    ASSERT_NE(Tarvex_Init(&other), 0);
+    ASSERT_NE(Tarvex_SetupEx(&other, r.comm.port, r.comm.baud, r.comm.stopBits, r.comm.parity), 0);
+    ASSERT_NE(Tarvex_Connect(&other), 0);
     openWindow();
-    connectThroughDialog(0);
+    const QString text = failedConnectMessage();
+    EXPECT_TRUE(text.contains("in use by another program")) << text.toStdString();
     expectDisconnectedLook();
+    Tarvex_Disconnect(&other);
+    Tarvex_Done(&other);
 }
 
 TEST_F(SerialConnection, AutoBaudTriesTheFasterRatesFirstAndSwitchesTheTerminal) {
@@ -197,7 +236,7 @@ TEST_F(SerialConnection, ModemLineDialsConnectsAndHangsUp) {
     expectDisconnectedLook();
 }
 
-TEST_F(SerialConnection, AFailedDialClosesTheLineOnceAndStaysSilent) {
+TEST_F(SerialConnection, AFailedDialClosesTheLineOnceAndSaysTheModemsAnswer) {
     tarvex::sim::Scenario::demo(line);
     options.modem = true;
     options.modemOptions.busyNumbers = {"5551234"};
@@ -208,8 +247,8 @@ TEST_F(SerialConnection, AFailedDialClosesTheLineOnceAndStaysSilent) {
     testsupport::ModalScript script;
     script.press("Connect...", "OK");
     script.run("Modem...", [](QWidget*) {});
-    window->command(kIdConnect);
-    EXPECT_TRUE(script.finish(20000));
+    const QString text = failedConnectMessage(&script);
+    EXPECT_TRUE(text.contains("the modem answered \"BUSY\"")) << text.toStdString();
     EXPECT_EQ(g_disconnects, 1);
     expectDisconnectedLook();
 }

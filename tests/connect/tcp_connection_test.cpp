@@ -55,11 +55,51 @@ TEST_F(TcpConnection, ConnectsAndDisconnects) {
     EXPECT_EQ(none.unexpected(), 0);
 }
 
-TEST_F(TcpConnection, ADeadAddressLeavesTheWindowResetAndSilent) {
-    tcpLocation("Nowhere", DeadPort(), "A");
+TEST_F(TcpConnection, ADeadAddressLeavesTheWindowResetAndSaysWhy) {
+    const int port = DeadPort();
+    tcpLocation("Nowhere", port, "A");
     openWindow();
     window->RecordInfo("before");  // the reset empties the History too
-    connectThroughDialog(0);
+    const QString text = failedConnectMessage(nullptr, "connect-failed-refused.png");
+    EXPECT_TRUE(text.startsWith("The line could not be opened.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << text.toStdString();
+    EXPECT_TRUE(text.contains("refused", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains("dialout"));
+    expectDisconnectedLook();
+}
+
+TEST_F(TcpConnection, APortTextThatIsNoNumberIsNamedInTheMessage) {
+    core::LocationRecord& r = tcpLocation("Typo", 3001, "A");
+    core::SetFieldText(r.port, "30o1");
+    openWindow();
+    const QString text = failedConnectMessage();
+    EXPECT_TRUE(text.contains("\"30o1\" is no port number")) << text.toStdString();
+    expectDisconnectedLook();
+}
+
+// The peer closes the connection under an open line: the next line call notices it, the
+// window goes back to "Welcome" and names the location and the reason.
+TEST_F(TcpConnection, APeerThatClosedIsNoticedAtTheNextLineCall) {
+    tarvex::sim::Scenario::demo(line);
+    tcpLocation("Harbour", serveTcp(), "A");
+    openWindow();
+    connectThroughDialog(2);
+    expectConnectedLook("Harbour");
+    server->stop();
+
+    QString text;
+    testsupport::ModalScript script;
+    expectRefreshes(script, 1);
+    script.run("Disconnect", [&text](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
+        w->grab().save(testsupport::ScreenshotPath("line-lost.png"));
+        testsupport::findButton(w, "OK")->click();
+    });
+    window->command(kIdRefreshTerminal);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_TRUE(text.startsWith("The line to \"Harbour\" was lost.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("127.0.0.1:")) << text.toStdString();
     expectDisconnectedLook();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ops/transfer.h"
 #include "progress_dialog.h"
+#include "screenshot.h"
 #include "ui/block_pacer.h"
 #include "ui/progress_bar.h"
 
@@ -299,4 +300,30 @@ TEST(BlockPacer, WaitsTheGapFromTheLastBlockAndFollowsAWrappedCounter) {
     EXPECT_EQ(pacer.markTime(), 5u);
     EXPECT_FALSE(pacer.due(54));
     EXPECT_TRUE(pacer.due(55));
+}
+
+// A terminal that stops answering in the middle of a copy: the progress window says that it is
+// retrying, and once the terminal answers again the copy goes on from the block it stood at.
+TEST_F(TransferWindow, ATerminalLostDuringACopyShowsTheWindowRetrying) {
+    const std::string data = Pattern(3000);
+    writeLocal("R.DAT", data);
+    start();
+    bool sawRetrying = false;
+    testsupport::ModalScript script;
+    script.run(Q("Downloading..."), [&](QWidget* w) {
+        auto* dialog = qobject_cast<host::ProgressDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->bar()->done() > 0; }, 5000));
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = true; });
+        sawRetrying = testsupport::waitFor([&] { return dialog->bar()->note() == ui::RetryingNote(); }, 20000);
+        EXPECT_TRUE(dialog->bar()->look().text.endsWith(Q(" - ") + ui::RetryingNote()));
+        w->grab().save(testsupport::ScreenshotPath(Q("progress-retrying.png")));
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = false; });
+        // The next block that is taken clears the note.
+        EXPECT_TRUE(testsupport::waitFor([&] { return !w->isVisible() || dialog->bar()->note().isEmpty(); }, 20000));
+    });
+    download("R.DAT");
+    EXPECT_TRUE(script.finish(40000));
+    EXPECT_TRUE(sawRetrying);
+    EXPECT_EQ(terminalFile('A', "R.DAT"), data);
 }

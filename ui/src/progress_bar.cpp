@@ -55,9 +55,19 @@ void ProgressBar::setProgress(int32_t done, int32_t total) {
     repaint();
 }
 
-ProgressLook ProgressBar::look() const {
-    return ProgressLookFor(done_, total_, width(), bytesWord_);
+void ProgressBar::setNote(const QString& note) {
+    if (note == note_) return;
+    note_ = note;
+    repaint();
 }
+
+ProgressLook ProgressBar::look() const {
+    ProgressLook look = ProgressLookFor(done_, total_, width(), bytesWord_);
+    if (!note_.isEmpty()) look.text += QStringLiteral(" - ") + note_;
+    return look;
+}
+
+QString RetryingNote() { return QStringLiteral("terminal not answering, retrying"); }
 
 void ProgressBar::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();

@@ -33,6 +33,10 @@ public:
     void setBytesWord(const QString& word) { bytesWord_ = word; }
     // Stores the progress and redraws at once.
     void setProgress(int32_t done, int32_t total);
+    // A word on how the copy goes, shown after the percentage ("42% - ..."); empty for none.
+    // Redraws at once when it changes.
+    void setNote(const QString& note);
+    const QString& note() const { return note_; }
     int32_t done() const { return done_; }
     int32_t total() const { return total_; }
     ProgressLook look() const;
@@ -44,6 +48,11 @@ private:
     int32_t done_ = 0;
     int32_t total_ = 0;
     QString bytesWord_ = QStringLiteral("Bytes");
+    QString note_;
 };
+
+// The note of a copy whose last block went unanswered or was not taken: the next tick sends or
+// asks again.
+QString RetryingNote();
 
 }  // namespace ui
