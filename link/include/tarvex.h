@@ -192,6 +192,11 @@ TARVEX_API int Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* reco
    record is longer than the room (it stays on the terminal). The record leaves the terminal only on
    the caller's Tarvex_ACK; each record reaches the caller once, in order. */
 TARVEX_API int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* length);
+/* The id (1..65535) of the record the last Tarvex_POLL at this address handed out, and the
+   terminal's queue epoch (0 when the terminal tells none): 1 while that record awaits its
+   Tarvex_ACK or Tarvex_NAK, 9 when no record does. Ids count again from 1 after 65535, and a
+   terminal that starts its count afresh does so under a new epoch. */
+TARVEX_API int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epoch);
 /* A model-specific message of *length bytes; the terminal's status back. */
 TARVEX_API int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length);
 

@@ -85,6 +85,7 @@ int Tarvex_ACK(TarvexContext* ctx, char letter) {
             t.recordPending = false;
             t.ackedRecordId = t.pendingRecordId;
             t.ackToSend = true;
+            t.ackHeard = false;
             ++t.next;
             return TARVEX_ACK;
         }
@@ -278,9 +279,12 @@ int Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* record, uint8_t
 
 namespace {
 
-// Splits a poll answer into its records: id (2), length (1), bytes, as many as the frame holds.
-bool splitRecords(const Frame& answer, std::vector<TerminalState::Record>& out) {
+// Splits a poll answer into its records: id (2), length (1), bytes, as many as the frame holds;
+// in front of them, an entry of id 0 may carry the terminal's queue epoch (epoch 0 when none),
+// also alone.
+bool splitRecords(const Frame& answer, std::vector<TerminalState::Record>& out, uint32_t& epoch) {
     out.clear();
+    epoch = 0;
     size_t at = 0;
     while (at < answer.length) {
         if (answer.length - at < 3) return false;
@@ -288,12 +292,33 @@ bool splitRecords(const Frame& answer, std::vector<TerminalState::Record>& out) 
         r.id = answer.u16(at);
         r.length = answer.payload[at + 2];
         at += 3;
-        if (r.id == 0 || r.length > answer.length - at) return false;
+        if (r.length > answer.length - at) return false;
+        if (r.id == 0) {
+            if (at != 3 || r.length != kEpochEntryLength) return false;
+            epoch = answer.u32(at);
+            at += r.length;
+            continue;
+        }
         std::memcpy(r.bytes.data(), answer.data() + at, r.length);
         at += r.length;
         out.push_back(r);
     }
-    return !out.empty();
+    return !out.empty() || at > 0;
+}
+
+// Keeps the records of an answer that come after the last one acknowledged, each after the one
+// before it: a record the terminal sends again (an old id, or an id twice in one answer) reaches
+// the caller once.
+void takeNewRecords(Session& s, TerminalState& t, const std::vector<TerminalState::Record>& got) {
+    uint16_t last = t.ackedRecordId;
+    for (const auto& rec : got) {
+        if (!recordIdNewer(rec.id, last)) {
+            s.noteDuplicateRecord();
+            continue;
+        }
+        t.batch.push_back(rec);
+        last = rec.id;
+    }
 }
 
 }  // namespace
@@ -307,18 +332,34 @@ int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* lengt
             if (polls == 4) return TARVEX_ERROR;
             t.batch.clear();
             t.next = 0;
-            const uint8_t payload[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
+            // Once the terminal has heard the last acknowledgement it is not named again: ids
+            // wrap, and a terminal of the older kind would take it for a new record of that id.
+            const uint16_t named = t.ackHeard ? 0 : t.ackedRecordId;
+            Frame request;
+            request.appendU16(named);
+            request.appendU32(t.epoch);
             Frame answer;
-            const int r = s.exchange(letter, req::Poll, payload, 2, answer);
+            const int r = s.exchange(letter, req::Poll, request.data(), request.length, answer);
+            if (r == TARVEX_EOT) t.ackHeard = true;
             if (r != TARVEX_OK) return r;
             std::vector<TerminalState::Record> got;
-            if (!splitRecords(answer, got)) return TARVEX_ERROR;
-            // A copy of a record already acknowledged (a terminal that missed the news) is
-            // dropped here; the caller sees each record once.
-            for (const auto& rec : got) {
-                if (rec.id == t.ackedRecordId) s.noteDuplicateRecord();
-                else t.batch.push_back(rec);
+            uint32_t epoch = 0;
+            if (!splitRecords(answer, got, epoch)) return TARVEX_ERROR;
+            if (epoch != 0 && epoch != t.epoch) {
+                // The terminal counts its ids under another epoch: it started afresh, and what
+                // was acknowledged before says nothing about these records. (The first epoch a
+                // terminal tells is the count its records so far came from.)
+                if (t.epoch != 0) {
+                    t.ackedRecordId = 0;
+                    t.ackToSend = false;
+                }
+                t.epoch = epoch;
             }
+            if (got.empty()) continue;  // the epoch alone: ask again under it
+            // An answer that starts after the acknowledged record shows the terminal took the
+            // acknowledgement; one that starts with an old record has missed it: name it again.
+            t.ackHeard = recordIdNewer(got.front().id, t.ackedRecordId);
+            takeNewRecords(s, t, got);
         }
         const TerminalState::Record& rec = t.batch[t.next];
         if (rec.length > *length) return TARVEX_LENGTH;
@@ -326,6 +367,16 @@ int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* lengt
         *length = rec.length;
         t.recordPending = true;
         t.pendingRecordId = rec.id;
+        return TARVEX_OK;
+    });
+}
+
+int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epoch) {
+    if (!id || !epoch) return TARVEX_ERROR;
+    return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
+        if (!t.recordPending) return TARVEX_NONE;
+        *id = t.pendingRecordId;
+        *epoch = t.epoch;
         return TARVEX_OK;
     });
 }

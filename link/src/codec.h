@@ -42,6 +42,29 @@ constexpr uint8_t Poll = 'P';
 constexpr uint8_t Message = 'D';
 }  // namespace req
 
+// Polled records carry ids 1..65535, then 1 again; 0 means "none". Ids are compared as sequence
+// numbers: an id is newer than another when it lies at most half the circle ahead of it, so the
+// order holds across the wrap from 65535 to 1.
+constexpr uint32_t kRecordIdCount = 65535;
+constexpr uint32_t kRecordIdWindow = kRecordIdCount / 2;
+inline uint16_t nextRecordId(uint16_t id) { return id >= kRecordIdCount ? 1 : uint16_t(id + 1); }
+// Steps from `from` forward to `to` on the circle of ids (both 1..65535).
+inline uint32_t recordIdSteps(uint16_t from, uint16_t to) {
+    return (uint32_t(to) + kRecordIdCount - from) % kRecordIdCount;
+}
+// Whether id comes after than; every id comes after 0 (none yet).
+inline bool recordIdNewer(uint16_t id, uint16_t than) {
+    if (id == 0) return false;
+    if (than == 0) return true;
+    const uint32_t steps = recordIdSteps(than, id);
+    return steps >= 1 && steps <= kRecordIdWindow;
+}
+// A poll request of 6 bytes carries, after the acknowledged id, the queue epoch that id belongs
+// to. A terminal with another epoch ignores the id and answers its own epoch in front of its
+// records, as an entry of id 0 and these 4 bytes (alone, when the first record leaves no room).
+constexpr uint8_t kEpochEntryLength = 4;
+constexpr size_t kPollWithEpoch = 6;
+
 // Data bytes a block carries after its 4-byte file offset.
 constexpr size_t kMaxBlockData = kMaxPayload - 4;
 // Record bytes of one polled record: a poll answer carries id (2) and length (1) before each.

@@ -24,6 +24,10 @@ struct TerminalState {
     uint16_t pendingRecordId = 0;
     uint16_t ackedRecordId = 0;   // 0: none acknowledged yet
     bool ackToSend = false;       // ackedRecordId not yet told to the terminal
+    // The terminal has answered a poll that named ackedRecordId: it has dropped those records,
+    // and a later poll names none, so that a stale id cannot meet a new record of the same id.
+    bool ackHeard = false;
+    uint32_t epoch = 0;           // the terminal's queue epoch as its last poll answer told (0: none)
     // Records of the last poll answer not yet handed to the caller (a terminal sends as many as
     // fit in one frame; they stay on the terminal until acknowledged).
     struct Record {

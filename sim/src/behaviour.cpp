@@ -312,16 +312,30 @@ bool answerRequest(Terminal& t, const Frame& rq, Frame& answer, Clock::time_poin
         }
         return true;
     case req::Poll: {
-        // The PC names the last record it has: that one and all before it leave now.
-        if (rq.length == 2) t.acknowledgeThrough(rq.u16(0));
+        // The PC names the last record it has: that one and all before it leave now (if this
+        // terminal sent them). A PC that counts epochs adds the one its id belongs to (0: it
+        // knows none yet); an id of another epoch means nothing here.
+        const bool withEpoch = rq.length == link::kPollWithEpoch && t.tellsEpoch;
+        const uint32_t pcEpoch = withEpoch ? rq.u32(2) : t.queueEpoch;
+        const bool otherCount = pcEpoch != 0 && pcEpoch != t.queueEpoch;
+        if ((rq.length == 2 || rq.length == link::kPollWithEpoch) && !otherCount) t.acknowledgeThrough(rq.u16(0));
         if (t.records.empty()) {
             answer.code = EOT;
             return true;
         }
-        // As many records as the frame holds, oldest first: id, length, bytes each.
+        // As many records as the frame holds, oldest first: id, length, bytes each; in front of
+        // them this terminal's epoch while the PC's is another. Only a PC that knows none yet
+        // goes without it when the first record leaves no room.
         answer.code = OK;
+        const size_t first = std::min(t.records.front().bytes.size(), link::kMaxRecord);
+        const size_t entry = 3 + link::kEpochEntryLength;
+        if (pcEpoch != t.queueEpoch && (otherCount || entry + 3 + first <= link::kMaxPayload)) {
+            answer.appendU16(0);
+            answer.append(&link::kEpochEntryLength, 1);
+            answer.appendU32(t.queueEpoch);
+        }
         size_t count = 0;
-        for (const Record& r : t.records) {
+        for (Record& r : t.records) {
             const size_t n = std::min(r.bytes.size(), link::kMaxRecord);
             if (answer.length + 3 + n > link::kMaxPayload) break;
             if (t.pollBatch && count == t.pollBatch) break;
@@ -329,6 +343,7 @@ bool answerRequest(Terminal& t, const Frame& rq, Frame& answer, Clock::time_poin
             const uint8_t len = uint8_t(n);
             answer.append(&len, 1);
             answer.append(r.bytes.data(), n);
+            r.sent = true;
             ++count;
         }
         return true;

@@ -1,8 +1,12 @@
 #include "tarvex/sim/sim.h"
 
+#include "codec.h"
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <random>
 
 namespace tarvex::sim {
 
@@ -38,6 +42,17 @@ bool parseClock(std::string_view d, std::tm& tm) {
 }
 }  // namespace
 
+// Epochs only need to differ from the one before; a random start keeps two terminals (or two
+// runs of the simulator) from sharing theirs.
+static uint32_t drawEpoch(uint32_t previous) {
+    static std::atomic<uint32_t> counter{std::random_device{}()};
+    uint32_t e;
+    do {
+        e = counter.fetch_add(0x9E3779B9u) * 2654435761u;
+    } while (e == 0 || e == previous);
+    return e;
+}
+
 const char* modelName(Model model) { return kModelNames[int(model)]; }
 
 std::optional<Model> modelFromName(std::string_view name) {
@@ -66,6 +81,7 @@ Terminal::Terminal(char address, Model model, std::string versionText)
       address_(address),
       model_(model) {
     if (model == Model::KV410) capacityKb = 0;
+    queueEpoch = drawEpoch(0);
 }
 
 void Terminal::putFile(const std::string& name, Bytes data, bool inUse) {
@@ -100,22 +116,32 @@ uint32_t Terminal::freeKb() const {
 }
 
 uint16_t Terminal::queueRecord(Bytes bytes) {
-    const uint16_t id = nextRecordId;
-    nextRecordId = uint16_t(nextRecordId + 1);
-    if (nextRecordId == 0) nextRecordId = 1;  // 0 means "no record"
-    records.push_back(Record{id, std::move(bytes)});
+    const uint16_t id = nextRecordId == 0 ? 1 : nextRecordId;
+    nextRecordId = link::nextRecordId(id);
+    records.push_back(Record{id, std::move(bytes), false});
     return id;
 }
 
 size_t Terminal::acknowledgeThrough(uint16_t id) {
     if (id == 0) return 0;
-    for (size_t i = 0; i < records.size(); ++i) {
+    // Records go out oldest first, so the sent ones are the front of the queue.
+    for (size_t i = 0; i < records.size() && records[i].sent; ++i) {
         if (records[i].id != id) continue;
         records.erase(records.begin(), records.begin() + long(i + 1));
         recordsDelivered += i + 1;
         return i + 1;
     }
     return 0;
+}
+
+void Terminal::restartRecordIds() {
+    queueEpoch = drawEpoch(queueEpoch);
+    nextRecordId = 1;
+    for (Record& r : records) {
+        r.id = nextRecordId;
+        r.sent = false;
+        nextRecordId = link::nextRecordId(nextRecordId);
+    }
 }
 
 uint16_t Terminal::queueRecord(std::string_view text) { return queueRecord(Bytes(text.begin(), text.end())); }

@@ -1,105 +1,22 @@
 // A peer that lies: over-long lengths, garbage, answers for another address or another request.
 // The library answers 129 or 130 (or 128 for nonsense) and writes nothing past a buffer.
-#include "codec.h"
+#include "fake_terminal.h"
 #include "tarvex.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstring>
-#include <functional>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
+#include <memory>
+#include <string>
 
 using namespace tarvex::link;
+using namespace faketerminal;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Handler = std::function<Bytes(const Frame& request)>;
-
-Bytes frameBytes(uint8_t address, uint8_t seq, uint8_t code, const Bytes& payload) {
-    Frame f;
-    f.address = address;
-    f.sequence = seq;
-    f.code = code;
-    f.setPayload(payload.data(), payload.size());
-    Bytes out(kMaxFrame);
-    out.resize(encodeFrame(f, out.data()));
-    return out;
-}
-
-Bytes answerTo(const Frame& rq, uint8_t code, const Bytes& payload = {}) {
-    return frameBytes(rq.address, rq.sequence, code, payload);
-}
-
-// One connection, every request handed to the handler, whatever it returns sent back raw.
-class FakeTerminal {
-public:
-    explicit FakeTerminal(Handler h) : handler_(std::move(h)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~FakeTerminal() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_);
-    }
-    int port() const { return port_; }
-    std::atomic<int> requests{0};
-
-private:
-    void run() {
-        pollfd p{listen_, POLLIN, 0};
-        while (!stop_ && ::poll(&p, 1, 20) == 0) {
-        }
-        if (stop_) return;
-        const int fd = ::accept(listen_, nullptr, nullptr);
-        FrameDecoder d;
-        uint8_t buf[1024];
-        while (!stop_) {
-            pollfd c{fd, POLLIN, 0};
-            if (::poll(&c, 1, 20) <= 0) continue;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            d.feedAll(buf, size_t(n), [&](const Frame& f) {
-                ++requests;
-                const Bytes out = handler_(f);
-                if (!out.empty()) ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-            });
-        }
-        ::close(fd);
-    }
-    Handler handler_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-};
-
-class HostilePeerTest : public ::testing::Test {
+class HostilePeerTest : public FakeTerminalTest {
 protected:
-    std::unique_ptr<FakeTerminal> peer;
-    TarvexContext ctx{};
-    void start(Handler h) {
-        peer = std::make_unique<FakeTerminal>(std::move(h));
-        ASSERT_NE(Tarvex_Init(&ctx), 0);
-        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(peer->port()).c_str(), "0.2"), 0);
-        ASSERT_NE(Tarvex_Connect(&ctx), 0);
-    }
-    void TearDown() override { Tarvex_Done(&ctx); }
+    void start(Handler h) { FakeTerminalTest::start(std::move(h), "0.2"); }
 };
 
 Bytes text(size_t n, char c = 'x') { return Bytes(n, uint8_t(c)); }
@@ -128,8 +45,7 @@ TEST_F(HostilePeerTest, AnswersThatAreNoAnswersTimeOut) {
         EXPECT_EQ(buf[0], '#') << c.what;
         EXPECT_EQ(len, 32) << c.what;
         EXPECT_GT(peer->requests.load(), 1) << c.what << ": the request was sent again";
-        Tarvex_Done(&ctx);
-        peer.reset();
+        stop();
     }
 }
 

@@ -51,6 +51,7 @@ struct DriveFile {
 struct Record {
     uint16_t id = 0;
     Bytes bytes;
+    bool sent = false;  // handed out in a poll answer: only then can the PC acknowledge it
 };
 
 // Per-terminal protocol memory: the last request and its answer, replayed for a repetition.
@@ -87,6 +88,13 @@ public:
     uint16_t queueRecord(Bytes bytes);
     uint16_t queueRecord(std::string_view text);
     uint64_t recordsDelivered = 0;  // records acknowledged by the PC
+    // Drawn afresh whenever the ids start again at 1, so that the PC can tell a record of the
+    // new count from one it already has (never 0: 0 means "none").
+    uint32_t queueEpoch = 0;
+    bool tellsEpoch = true;  // false: a terminal of the older kind, whose answers carry no epoch
+    // The terminal restarts its count (a reboot): the queued records are numbered again from 1
+    // under a new epoch, and none of them counts as sent.
+    void restartRecordIds();
 
     // ---- what the PC set or asked
     Bytes settings;             // last device-settings record taken (ESC_V)
@@ -114,7 +122,9 @@ public:
     int applicationTakeMs = 3000;      // HN700/HN800: MAIN.___ is in use this long after it arrives
     size_t readBlockSize = 240;        // data bytes per upload block
     size_t pollBatch = 0;              // records per poll answer at most (0: as many as fit)
-    // Drops the records up to and including the one with this id, if it is queued; the count.
+    // Drops the records up to and including the one with this id, if it is queued and was sent;
+    // the count. An id the terminal has not sent (a stale one, or one of an earlier count)
+    // removes nothing.
     size_t acknowledgeThrough(uint16_t id);
 
     // ---- protocol side (used by the line)
