@@ -18,8 +18,8 @@ QString NameOf(const core::LocationRecord& r) {
 }
 }  // namespace
 
-ConnectDialog::ConnectDialog(core::ConfigBlock& config, QWidget* parent)
-    : ui::Dialog(parent), config_(config) {
+ConnectDialog::ConnectDialog(core::ConfigBlock& config, QWidget* parent, std::function<void()> saved)
+    : ui::Dialog(parent), config_(config), saved_(std::move(saved)) {
     setWindowTitle(QStringLiteral("Connect..."));
     setFixedSizeDlu(180, 110);
     addGroup(QStringLiteral("Location"), 6, 4, 112, 100);
@@ -45,6 +45,10 @@ ConnectDialog::ConnectDialog(core::ConfigBlock& config, QWidget* parent)
     control(ui::IdOk)->setFocus();
 }
 
+void ConnectDialog::save() const {
+    if (saved_) saved_();
+}
+
 ui::LineList* ConnectDialog::locations() const { return controlAs<ui::LineList>(kIdLocations); }
 
 int ConnectDialog::selectedIndex() const {
@@ -56,6 +60,7 @@ int ConnectDialog::selectedIndex() const {
 void ConnectDialog::onOk() {
     if (locations()->selectedLine() < 0) return;
     config_.currentIndex = selectedIndex();
+    save();
     endDialog(ui::IdOk);
 }
 
@@ -79,6 +84,7 @@ void ConnectDialog::onNew() {
         ui::MessageBox(this, HostText(kStrNameExists), HostText(kStrName), ui::Buttons::Ok,
                        ui::Icon::Question);
     }
+    save();
     ui::LineList* list = locations();
     list->setSelectedLine(list->addLine(NameOf(r)));
 }
@@ -91,6 +97,8 @@ void ConnectDialog::onEdit() {
     ui::RestoreMainWindow();
     LocationDialog d(r, this);
     d.exec();
+    // Whatever way it ended, the record holds what its sub-dialogs took.
+    save();
 }
 
 void ConnectDialog::onDelete() {
@@ -103,6 +111,7 @@ void ConnectDialog::onDelete() {
         // Only the name goes: the rest of the record stays until the slot is reused.
         config_.locations[i].name[0] = '\0';
     }
+    save();
     list->removeLine(line);
     list->setSelectedLine(line < list->count() ? line : list->count() - 1);
 }

@@ -6,6 +6,8 @@
 #include "core/config_block.h"
 #include "ui/dialog.h"
 
+#include <functional>
+
 namespace ui {
 class LineList;
 }
@@ -17,7 +19,10 @@ class ConnectDialog : public ui::Dialog {
 public:
     enum Id : int { kIdLocations = 3000, kIdNew = 3001, kIdEdit = 3002, kIdDelete = 3003 };
 
-    explicit ConnectDialog(core::ConfigBlock& config, QWidget* parent = nullptr);
+    // saved: called each time a change to the locations has been confirmed (a new location's
+    // OK, an edit, a delete, the choice of the current one), so that it reaches the file at once.
+    explicit ConnectDialog(core::ConfigBlock& config, QWidget* parent = nullptr,
+                           std::function<void()> saved = {});
 
     void command(int id) override;
 
@@ -30,7 +35,10 @@ private:
     void onDelete();
     int selectedIndex() const;  // the record of the selected entry, -1 when none
 
+    void save() const;
+
     core::ConfigBlock& config_;
+    std::function<void()> saved_;
 };
 
 }  // namespace host

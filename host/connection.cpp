@@ -70,7 +70,7 @@ void MainWindow::onConnect() {
 
     if (state.current == nullptr) {
         ui::RestoreMainWindow();
-        ConnectDialog d(state.config, this);
+        ConnectDialog d(state.config, this, state.saveConfig);
         if (d.exec() != ui::IdOk) return;
     }
     ResetWindow(*this);

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -84,6 +85,9 @@ struct MainState {
     QRect panelRect;                          // top-left of the terminal list to bottom-right of the local list
     int columnWidth = 0;                      // client width of the terminal list
     bool listWidened = false;
+    // Writes the configuration block to its file (atomically); set by the program's frame.
+    // The locations are saved each time the user confirms a change, not only at the end.
+    std::function<void()> saveConfig;
 };
 
 class MainWindow;

@@ -44,6 +44,7 @@ int RunTarvexApp(const StartupOptions& options) {
     core::ReadConfiguration(config, options.paths);
     {
         MainWindow window(config, link);
+        window.state.saveConfig = [&options] { core::WriteConfiguration(config, options.paths); };
         window.exec();
     }
     core::WriteConfiguration(config, options.paths);

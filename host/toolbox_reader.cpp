@@ -88,16 +88,27 @@ QFunctionPointer LoadedLibrary::resolve(const char* name) {
 std::string LoadedLibrary::text(int id, int limit) {
     const auto f = reinterpret_cast<toolbox::TextFunction>(resolve(toolbox::kTextFunction));
     if (!f) return {};
-    const char* t = f(id);
-    if (!t) return {};
-    return std::string(t, strnlen(t, static_cast<std::size_t>(limit)));
+    std::string out;
+    const QString failed = CallPlugin([&] {
+        const char* t = f(id);
+        if (t) out.assign(t, strnlen(t, static_cast<std::size_t>(limit)));
+    });
+    if (!failed.isEmpty()) {
+        faulty_ = true;
+        return {};
+    }
+    return out;
 }
 
 QImage LoadedLibrary::icon() {
     const auto f = reinterpret_cast<toolbox::IconFunction>(resolve(toolbox::kIconFunction));
     if (!f) return {};
     int size = 0;
-    const unsigned char* bytes = f(toolbox::kIconId, &size);
+    const unsigned char* bytes = nullptr;
+    if (!CallPlugin([&] { bytes = f(toolbox::kIconId, &size); }).isEmpty()) {
+        faulty_ = true;
+        return {};
+    }
     if (!bytes || size <= 0) return {};
     QImage img;
     // fromData copies, so the image outlives the library.
@@ -112,7 +123,8 @@ PluginCandidate ReadCandidate(const QString& path) {
     c.icon = lib.icon();
     const std::string s1 = lib.text(toolbox::kTextSignature, toolbox::kSignatureRead);
     const std::string s2 = lib.text(toolbox::kTextModels, toolbox::kModelsRead);
-    c.isPlugin = !c.icon.isNull() && !ModelPart(s2).empty() && SignatureMatches(s1);
+    // One that throws while it is read is no plug-in: it is ignored like one without its texts.
+    c.isPlugin = !lib.faulty() && !c.icon.isNull() && !ModelPart(s2).empty() && SignatureMatches(s1);
     if (c.isPlugin) {
         c.models = ModelNames(s2);
         c.description = Description(s2);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -41,13 +42,31 @@ public:
     bool loaded() const { return loaded_; }
     QFunctionPointer resolve(const char* name);
     // The texts and the icon, copied out of the library; empty/null when it does not carry them.
+    // A plug-in whose function throws carries nothing: faulty() tells so afterwards.
     std::string text(int id, int limit);
     QImage icon();
+    bool faulty() const { return faulty_; }
 
 private:
     QLibrary lib_;
     bool loaded_ = false;
+    bool faulty_ = false;
 };
+
+// Runs a call into a plug-in: what the plug-in throws stays at this boundary. Empty when the
+// call returned; otherwise what went wrong, as far as the exception tells.
+template <class F>
+QString CallPlugin(F&& call) {
+    try {
+        call();
+        return {};
+    } catch (const std::exception& e) {
+        const QString what = QString::fromLocal8Bit(e.what());
+        return what.isEmpty() ? QStringLiteral("an exception") : what;
+    } catch (...) {
+        return QStringLiteral("an exception of unknown type");
+    }
+}
 
 struct PluginCandidate {
     bool isPlugin = false;

@@ -7,6 +7,7 @@
 #include "ui/paint_helpers.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -175,10 +176,14 @@ void ToolBoxWindow::startPlugin() {
     const auto entry = reinterpret_cast<toolbox::EntryFunction>(lib.resolve(toolbox::kEntryFunction));
     if (!entry) return;
     setShown(this, false);
-    entry(mainWindow_, link_, location_, 0);
+    const QString failed = CallPlugin([&] { entry(mainWindow_, link_, location_, 0); });
     setShown(this, true);
     raise();
     activateWindow();
+    // The host goes on: the plug-in's failure is told in the style of a failed load.
+    if (!failed.isEmpty())
+        ui::MessageBox(this, QStringLiteral("ToolBox\n\n%1: %2").arg(QFileInfo(path).fileName(), failed),
+                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
 }
 
 void ToolBoxWindow::command(int id) {

@@ -3,6 +3,7 @@
 #include "addresses_dialog.h"
 #include "comm_dialog.h"
 #include "connect_dialog.h"
+#include "core/config_file.h"
 #include "location_dialog.h"
 #include "modal_script.h"
 #include "ui/choose_directory_dialog.h"
@@ -133,6 +134,59 @@ TEST_F(LocationTable, CancelOfANewLocationLeavesItsSlotFree) {
     EXPECT_EQ(core::FindLocationByName(config, "Depot"), -1);
     EXPECT_EQ(config.locations[0].addressFlags[31], 1);  // though its addresses were filled
     EXPECT_TRUE(names(d).isEmpty());
+}
+
+// Every change the user confirms reaches the file at once, so that a crash later loses none of
+// them: a new location, an edit, a delete and the choice of the current one.
+TEST_F(LocationTable, EachConfirmedChangeIsWrittenToTheFileAtOnce) {
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("tarvex-saved-" + std::to_string(::getpid()) + ".cfg");
+    std::filesystem::remove(file);
+    int writes = 0;
+    ConnectDialog d(config, nullptr, [&] {
+        ++writes;
+        ASSERT_TRUE(core::WriteConfiguration(config, file));
+    });
+    const auto onFile = [&] {
+        core::ConfigBlock read{};
+        EXPECT_TRUE(core::ReadConfiguration(read, file));
+        return read;
+    };
+
+    ModalScript script;
+    script.run("Location...", [](QWidget* w) {
+        Type(w, LocationDialog::kIdName, "Quay");
+        Type(w, LocationDialog::kIdIpAddress, "10.0.0.7");
+        Click(w, ui::IdOk);
+    });
+    d.command(ConnectDialog::kIdNew);
+    ASSERT_TRUE(script.finish());
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(core::FindLocationByName(onFile(), "Quay"), 0);
+
+    script.run("Location...", [](QWidget* w) {
+        Type(w, LocationDialog::kIdIpAddress, "10.0.0.8");
+        Click(w, ui::IdOk);
+    });
+    d.command(ConnectDialog::kIdEdit);
+    ASSERT_TRUE(script.finish());
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(core::FieldText(onFile().locations[0].ipAddress), "10.0.0.8");
+
+    d.command(ui::IdOk);
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(onFile().currentIndex, 0);
+
+    ConnectDialog again(config, nullptr, [&] {
+        ++writes;
+        ASSERT_TRUE(core::WriteConfiguration(config, file));
+    });
+    again.command(ConnectDialog::kIdDelete);
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(core::FindLocationByName(onFile(), "Quay"), -1);
+    again.command(ui::IdCancel);  // nothing confirmed: no write
+    EXPECT_EQ(writes, 4);
+    std::filesystem::remove(file);
 }
 
 TEST_F(LocationTable, NewDoesNothingWhenEverySlotIsNamed) {

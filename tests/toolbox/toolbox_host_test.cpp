@@ -47,7 +47,7 @@ TEST_F(ToolBoxTest, ALongerNameIsAddedWhenTheShorterCameFirst) {
 }
 
 TEST_F(ToolBoxTest, CandidatesThatAreNoPluginsAreIgnored) {
-    install({"TbUpper", "TbNoIcon", "TbEmpty"});
+    install({"TbUpper", "TbNoIcon", "TbEmpty", "TbThrowsText"});
     QFile junk(folder.filePath("Junk.so"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("\x7f" "ELF but not really");
@@ -218,6 +218,28 @@ TEST_F(ToolBoxTest, APluginThatCannotBeLoadedSaysLoad) {
         EXPECT_TRUE(script.finish());
         EXPECT_TRUE(box->isVisible());
     }
+}
+
+// An entry point that throws does not take the host down: the ToolBox window comes back and
+// says what went wrong, and the main window goes on.
+TEST_F(ToolBoxTest, APluginThatThrowsAtStartIsReportedAndTheHostGoesOn) {
+    install({"TbThrowsEntry"});
+    openMainWindow();
+    auto box = toolBox();
+    box->show();
+    ASSERT_EQ(box->pluginList()->count(), 1);
+    box->pluginList()->setSelectedLine(0);
+    QString text;
+    testsupport::ModalScript script;
+    script.run("Error", [&text](QWidget* w) {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) text = m->text();
+        testsupport::findButton(w, "OK")->click();
+    });
+    box->command(ui::IdOk);
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(text, "ToolBox\n\nTbThrowsEntry.so: out of paper");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(mapped(folder.path()));  // unloaded as after any start
 }
 
 TEST_F(ToolBoxTest, WithoutSelectionOrEntryNothingHappens) {

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 #ifndef TP_SIGNATURE
 #define TP_SIGNATURE "Tarvex Comm Manager\n"
 #endif
@@ -40,6 +42,9 @@ protected:
 }  // namespace
 
 TARVEX_TOOLBOX_EXPORT const char* ToolBoxText(int id) {
+#ifdef TP_THROW_TEXT
+    if (id == toolbox::kTextModels) throw std::runtime_error("no texts today");
+#endif
     switch (id) {
         case toolbox::kTextSignature: return TP_SIGNATURE;
         case toolbox::kTextModels: return TP_MODELS;
@@ -47,6 +52,11 @@ TARVEX_TOOLBOX_EXPORT const char* ToolBoxText(int id) {
     }
 }
 
-#ifndef TP_NO_ENTRY
+#if defined(TP_THROW_ENTRY)
+// A plug-in written without the kit, whose entry lets an exception out.
+TARVEX_TOOLBOX_EXPORT int ToolBox(QWidget*, TarvexContext*, core::LocationRecord*, std::int32_t) {
+    throw std::runtime_error("out of paper");
+}
+#elif !defined(TP_NO_ENTRY)
 TARVEX_TOOLBOX_ENTRY(TestToolBoxWindow)
 #endif
