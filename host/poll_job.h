@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+namespace ops {
+class PollLedger;
+}
+
 namespace host {
 
 class MainWindow;
@@ -17,6 +21,9 @@ struct PollJob {
     bool currentOnly = true;   // poll only the address of the selected terminal-list line
     bool append = true;        // add to an existing file instead of emptying it
     std::FILE* file = nullptr; // open while polling runs
+    // What the file already holds of each terminal's records, while polling runs: a record that
+    // comes again after a line drop is not written twice.
+    ops::PollLedger* ledger = nullptr;
 };
 
 // The run's polling record, kept with the main window (which lives for the whole run).

@@ -4,6 +4,7 @@
 #include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
+#include "ops/poll_ledger.h"
 #include "ops/poll_file.h"
 #include "poll_dialog.h"
 #include "poll_job.h"
@@ -60,6 +61,8 @@ void MainWindow::onPolling() {
         return;
     }
     RecordHistory(HostText(kStrPolling), std::nullopt, 0);
+    ops::PollLedger ledger{std::filesystem::path(ui::ToBytes(job.fileName))};
+    job.ledger = &ledger;
 
     ui::RestoreMainWindow();
     int result;
@@ -71,6 +74,7 @@ void MainWindow::onPolling() {
     }
     std::fclose(job.file);
     job.file = nullptr;
+    job.ledger = nullptr;
     // Stopped by the user, or ended by itself after the silent passes.
     RecordHistory(std::nullopt,
                   result == ui::IdCancel ? HostText(kStrStopped)

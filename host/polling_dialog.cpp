@@ -151,7 +151,8 @@ void PollingDialog::tick() {
         },
         [&](const std::uint8_t* bytes, std::size_t length) {
             lines.add(RecordLine(polled, bytes, length));
-        });
+        },
+        ops::Pause::AsLineAsks, job_.ledger);
     lines.showIn(records_);
     if (step.ended()) {
         // The busy flag stays set: no tick runs again before the window closes.

@@ -31,7 +31,7 @@ PollPasses::Tick PollPasses::begin(const core::Int32LE* addressFlags) {
 }
 
 DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const RecordSeen& onRecord,
-                         Pause pause) {
+                         Pause pause, PollLedger* ledger) {
     DrainResult result;
     int otherAnswers = 0;
     // One byte beyond the room, so the buffer holds a record of the full room and nothing
@@ -46,6 +46,15 @@ DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const
                 ++result.answers;
                 otherAnswers = 0;
                 const std::size_t n = length;
+                std::uint16_t id = 0;
+                std::uint32_t epoch = 0;
+                const bool haveId = ledger && Tarvex_RecordId(ctx, letter, &id, &epoch) == TARVEX_OK;
+                if (haveId && ledger->holds(letter, id, epoch, record, n)) {
+                    AcknowledgeAnswer(ctx, letter, pause);
+                    ++result.known;
+                    break;
+                }
+                if (haveId) ledger->note(letter, id, epoch, record, n);
                 const std::size_t written = n == 0 ? 0 : std::fwrite(record, 1, n, file);
                 // Flushed before the acknowledgement: once acknowledged the record is gone from
                 // the terminal, so a full disk must show here and not at the close.
@@ -79,13 +88,13 @@ DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const
 
 PollStep PollTick(PollPasses& passes, TarvexContext* ctx, const core::Int32LE* addressFlags,
                   std::FILE* file, const std::function<void(char letter)>& onAddress,
-                  const RecordSeen& onRecord, Pause pause) {
+                  const RecordSeen& onRecord, Pause pause, PollLedger* ledger) {
     PollStep step{passes.begin(addressFlags), {}};
     if (step.ended()) return step;
     if (step.tick.kind == PollPasses::Tick::Poll) {
         const char letter = core::AddressLetter(step.tick.index);
         if (onAddress) onAddress(letter);
-        step.drain = DrainAddress(ctx, letter, file, onRecord, pause);
+        step.drain = DrainAddress(ctx, letter, file, onRecord, pause, ledger);
         passes.answered(step.drain.answers);
     }
     passes.advance();

@@ -38,6 +38,9 @@ int Tarvex_ACK(TarvexContext*, char letter) {
     return TARVEX_OK;
 }
 
+// The scripted line tells no record ids: the poll file's ledger has nothing to go by.
+int Tarvex_RecordId(TarvexContext*, char, uint16_t*, uint32_t*) { return TARVEX_NONE; }
+
 int Tarvex_NAK(TarvexContext*, char letter) {
     TheLine().log.push_back(std::string("NAK:") + letter);
     return TARVEX_OK;

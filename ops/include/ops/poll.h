@@ -7,6 +7,7 @@
 #include "core/address.h"
 #include "core/config_block.h"
 #include "ops/acknowledge.h"
+#include "ops/poll_ledger.h"
 
 #include "tarvex.h"
 
@@ -88,6 +89,7 @@ struct DrainResult {
     DrainEnd end = DrainEnd::TimedOut;
     int answers = 0;   // records and end-of-records answers, as the pass counts them
     int records = 0;   // records written and acknowledged
+    int known = 0;     // records the poll file already held (sent again): acknowledged, not written
     int lastStatus = 0;
 };
 
@@ -98,8 +100,11 @@ using RecordSeen = std::function<void(const std::uint8_t* bytes, std::size_t len
 // Each record's bytes go to file exactly as received, and are flushed before the record is
 // acknowledged: a record leaves the terminal only once the file holds it. A record that cannot
 // be written whole is rejected with Tarvex_NAK, and the drain ends there.
+// With a ledger (that of this file), a record the file already holds, one whose acknowledgement
+// was lost with the line, is acknowledged and not written again; each record written is noted in
+// the ledger first.
 DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const RecordSeen& onRecord,
-                         Pause pause = Pause::AsLineAsks);
+                         Pause pause = Pause::AsLineAsks, PollLedger* ledger = nullptr);
 
 // What one tick did: its place in the passes and, for a polled address, the drain.
 struct PollStep {
@@ -112,6 +117,7 @@ struct PollStep {
 // sees its letter, then it is drained into file. The position moves on unless polling ended.
 PollStep PollTick(PollPasses& passes, TarvexContext* ctx, const core::Int32LE* addressFlags,
                   std::FILE* file, const std::function<void(char letter)>& onAddress,
-                  const RecordSeen& onRecord, Pause pause = Pause::AsLineAsks);
+                  const RecordSeen& onRecord, Pause pause = Pause::AsLineAsks,
+                  PollLedger* ledger = nullptr);
 
 }  // namespace ops
