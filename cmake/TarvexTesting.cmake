@@ -18,6 +18,9 @@ function(tarvex_add_test)
     RUNTIME_OUTPUT_DIRECTORY ${TARVEX_TEST_BIN_DIR}
     BUILD_WITH_INSTALL_RPATH OFF
     BUILD_RPATH "${TARVEX_BIN_DIR};${TARVEX_TOOLBOX_DIR}")
+  if(WIN32)
+    tarvex_windows_test_dlls(${T_NAME})
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # The journal and the line locks of the programs under test stay in the build tree, away from

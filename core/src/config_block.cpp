@@ -1,5 +1,7 @@
 #include "core/config_block.h"
 
+#include "core/platform.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,12 +50,8 @@ int NewLocation(ConfigBlock& block, std::string_view windowsDirectory) {
 }
 
 std::string DefaultDirectory() {
-#ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-#else
-    const char* home = std::getenv("HOME");
-#endif
-    std::string dir = home && *home ? home : std::filesystem::current_path().string();
+    const std::string home = HomeFolder();
+    std::string dir = !home.empty() ? home : std::filesystem::current_path().string();
     const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
     if (dir.empty() || dir.back() != sep) dir += sep;
     return dir;

@@ -1,14 +1,11 @@
 #include "core/config_file.h"
 
+#include "core/platform.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -18,21 +15,9 @@ namespace {
 
 // Flushes the file's data to the disk before the rename makes it the configuration, so that a
 // power cut cannot leave a renamed but empty file.
-bool SyncFile(std::FILE* f) {
-    if (std::fflush(f) != 0) return false;
-#ifndef _WIN32
-    if (::fsync(::fileno(f)) != 0) return false;
-#endif
-    return true;
-}
+bool SyncFile(std::FILE* f) { return std::fflush(f) == 0 && SyncToDisk(f); }
 
-std::string TempPathFor(const std::string& path) {
-#ifdef _WIN32
-    return path + ".tmp";
-#else
-    return path + "." + std::to_string(::getpid()) + ".tmp";
-#endif
-}
+std::string TempPathFor(const std::string& path) { return path + "." + std::to_string(ProcessId()) + ".tmp"; }
 
 }  // namespace
 
@@ -47,13 +32,7 @@ bool FolderWritable(const std::string& path) {
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) return false;
-    const fs::path probe = folder / (".tarvex-probe-" + std::to_string(
-#ifdef _WIN32
-                                                         0
-#else
-                                                         ::getpid()
-#endif
-                                                         ));
+    const fs::path probe = folder / (".tarvex-probe-" + std::to_string(ProcessId()));
     std::FILE* f = std::fopen(probe.string().c_str(), "wb");
     if (!f) return false;
     std::fclose(f);

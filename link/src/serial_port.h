@@ -1,19 +1,20 @@
 // One serial device held for exclusive use: raw eight-bit mode at the line's rate, the settings
-// it had before put back when it is closed.
+// it had before put back when it is closed. serial_port.cpp holds what every system shares,
+// serial_port_<system>.cpp the device calls.
 #pragma once
 
 #include "line_settings.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <termios.h>
 
 namespace tarvex::link {
 
 class SerialPort {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -24,7 +25,7 @@ public:
     // New rate, stop bits or parity on the open device, without closing it.
     bool apply(const LineSettings& settings);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const;
 
     // Writes everything and waits until it has left the port. false on failure or when the
     // device takes nothing for longer than the bytes' wire time plus two seconds.
@@ -40,16 +41,25 @@ public:
     int lastErrno() const { return errno_; }
 
 private:
-    bool fail(const std::string& what, int err);
+    // The system's handle and the settings the device had before we took it.
+    struct Native;
 
-    int fd_ = -1;
-    bool locked_ = false;
-    bool saved_ = false;
-    struct termios savedTermios_ {};
+    // Sets lastError() to the path, what failed and the system's word on it (when given).
+    // err: the system's error number, for lastErrno().
+    bool fail(const std::string& what, const std::string& why = {}, int err = 0);
+    // How long a write of `size` bytes may take in all: its wire time and two seconds.
+    long long writeLimitMs(size_t size) const;
+
+    std::unique_ptr<Native> native_;
     LineSettings settings_;
     std::string path_;
     std::string error_;
     int errno_ = 0;
 };
+
+// The device a port number names when no ports file says otherwise (COM1 is the first port),
+// and whether a name from a ports file can be a device of this system at all.
+std::string defaultDeviceForPort(int port);
+bool isDeviceName(const std::string& name);
 
 }  // namespace tarvex::link

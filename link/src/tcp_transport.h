@@ -1,6 +1,7 @@
 // The terminal line over TCP/IP: a terminal server or the simulator listening on a port.
 #pragma once
 
+#include "net.h"
 #include "transport.h"
 
 #include <string>
@@ -15,7 +16,7 @@ public:
 
     bool open() override;
     void close() override;
-    bool isOpen() const override { return fd_ >= 0; }
+    bool isOpen() const override { return fd_ != net::kNoSocket; }
     bool write(const uint8_t* data, size_t size) override;
     long read(uint8_t* data, size_t room, int timeoutMs) override;
     void discardInput() override;
@@ -32,7 +33,7 @@ private:
     std::string host_;
     std::string port_;
     int timeoutMs_;
-    int fd_ = -1;
+    net::Socket fd_ = net::kNoSocket;
     std::string error_;
 };
 

@@ -1,14 +1,9 @@
 #include "tarvex/sim/sim.h"
 
-#include <arpa/inet.h>
+#include "net.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarvex::sim {
 
@@ -19,30 +14,15 @@ Server::~Server() { stop(); }
 int Server::startTcp(uint16_t port) {
     if (running()) return port_;
     error_.clear();
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        error_ = std::string("socket: ") + std::strerror(errno);
-        return -1;
-    }
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 4) != 0) {
-        error_ = "port " + std::to_string(port) + ": " + std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return -1;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (::pipe2(wakeFd_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error_ = std::string("pipe: ") + std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
+    uint16_t bound = 0;
+    listenFd_ = net::listenLoopback(port, bound, error_);
+    if (listenFd_ == net::kNoSocket) return -1;
+    port_ = bound;
+    wake_ = std::make_unique<net::Waker>();
+    if (!wake_->open(error_)) {
+        net::closeSocket(listenFd_);
+        listenFd_ = net::kNoSocket;
+        wake_.reset();
         return -1;
     }
     stopping_ = false;
@@ -53,31 +33,28 @@ int Server::startTcp(uint16_t port) {
 void Server::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    const char b = 1;
-    [[maybe_unused]] ssize_t w = ::write(wakeFd_[1], &b, 1);
+    wake_->wake();
     thread_.join();
-    ::close(listenFd_);
-    ::close(wakeFd_[0]);
-    ::close(wakeFd_[1]);
-    listenFd_ = wakeFd_[0] = wakeFd_[1] = -1;
+    net::closeSocket(listenFd_);
+    listenFd_ = net::kNoSocket;
+    wake_.reset();
 }
 
 void Server::dropConnection() {
     dropRequested_ = true;
-    const char b = 1;
-    [[maybe_unused]] ssize_t w = ::write(wakeFd_[1], &b, 1);
+    if (wake_) wake_->wake();
 }
 
 void Server::serve() {
-    int client = -1;
+    net::Socket client = net::kNoSocket;
     std::unique_ptr<Endpoint> endpoint;
     // Answers the PC has not taken yet. While any wait, no further request is read: a PC that
     // asks without reading is held back by its own line, and this thread never blocks on it.
     Bytes pending;
     size_t pendingAt = 0;
     auto closeClient = [&] {
-        if (client >= 0) ::close(client);
-        client = -1;
+        net::closeSocket(client);
+        client = net::kNoSocket;
         endpoint.reset();
         pending.clear();
         pendingAt = 0;
@@ -85,14 +62,15 @@ void Server::serve() {
     // Writes what the PC's socket takes now; false when the PC is gone.
     auto flush = [&] {
         while (pendingAt < pending.size()) {
-            const ssize_t n = ::send(client, pending.data() + pendingAt, pending.size() - pendingAt,
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            // The PC's socket never blocks (net::accept).
+            const long n = net::send(client, pending.data() + pendingAt, pending.size() - pendingAt);
+            const int err = n < 0 ? net::lastError() : 0;
             if (n > 0) {
                 pendingAt += size_t(n);
                 continue;
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n < 0 && net::interrupted(err)) continue;
+            if (n < 0 && net::wouldBlock(err)) break;
             return false;
         }
         if (pendingAt == pending.size()) {
@@ -103,8 +81,9 @@ void Server::serve() {
     };
     uint8_t buf[4096];
     while (!stopping_) {
-        const short clientEvents = pending.empty() ? POLLIN : POLLOUT;
-        pollfd fds[3] = {{wakeFd_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {client, clientEvents, 0}};
+        const short clientEvents = pending.empty() ? net::kReadable : net::kWritable;
+        net::PollEntry fds[3] = {
+            {wake_->handle(), net::kReadable, 0}, {listenFd_, net::kReadable, 0}, {client, clientEvents, 0}};
         int timeout = -1;
         if (endpoint) {
             if (auto due = endpoint->nextDue()) {
@@ -112,36 +91,32 @@ void Server::serve() {
                 timeout = ms < 0 ? 0 : int(ms) + 1;
             }
         }
-        const int r = ::poll(fds, client >= 0 ? 3 : 2, timeout);
-        if (r < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            while (::read(wakeFd_[0], buf, sizeof buf) > 0) {
-            }
+        const int r = net::poll(fds, client != net::kNoSocket ? 3 : 2, timeout);
+        if (r < 0 && !net::interrupted(net::lastError())) break;
+        if (fds[0].revents & net::kReadable) {
+            wake_->drain();
             if (dropRequested_.exchange(false)) closeClient();
         }
-        if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0) {
+        if (fds[1].revents & net::kReadable) {
+            const net::Socket fd = net::accept(listenFd_);
+            if (fd != net::kNoSocket) {
                 // The last PC may have closed just before this one came: look before refusing.
-                if (client >= 0) {
-                    uint8_t peek;
-                    if (::recv(client, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) closeClient();
-                }
-                if (client >= 0) {
-                    ::close(fd);  // one PC at a time
+                if (client != net::kNoSocket && net::peerClosed(client)) closeClient();
+                if (client != net::kNoSocket) {
+                    net::closeSocket(fd);  // one PC at a time
                 } else {
-                    const int one = 1;
-                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    net::setNoDelay(fd);
                     client = fd;
                     endpoint = std::make_unique<Endpoint>(line_);
                     fds[2].revents = 0;  // the events polled were another connection's
                 }
             }
         }
-        if (client >= 0 && pending.empty() && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
+        if (client != net::kNoSocket && pending.empty() && (fds[2].revents & (net::kReadable | net::kFailed))) {
+            const long n = net::recv(client, buf, sizeof buf);
             if (n <= 0) {
-                if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) closeClient();
+                const int err = n < 0 ? net::lastError() : 0;
+                if (n == 0 || (!net::interrupted(err) && !net::wouldBlock(err))) closeClient();
             } else {
                 endpoint->received(buf, size_t(n));
             }

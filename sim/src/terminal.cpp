@@ -1,6 +1,7 @@
 #include "tarvex/sim/sim.h"
 
 #include "codec.h"
+#include "core/platform.h"
 
 #include <atomic>
 #include <cctype>
@@ -148,8 +149,7 @@ uint16_t Terminal::queueRecord(std::string_view text) { return queueRecord(Bytes
 
 std::string Terminal::clock() const {
     const std::time_t now = std::time(nullptr) + clockOffsetS_;
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = core::LocalTime(now);
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);

@@ -2,13 +2,14 @@
 #include "pty_cli.h"
 #include "tarvex/sim/sim.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 using namespace tarvex::sim;
 
@@ -156,42 +157,9 @@ int main(int argc, char** argv) {
         });
     }
 
-    if (pty.serial) {
-        for (const auto& [a, r] : pty.options.terminalRates) {
-            if (!line.terminal(a)) {
-                std::fprintf(stderr, "tarvex-sim: --baud %c=...: no terminal at that address\n", a);
-                return 2;
-            }
-        }
-        if (verbose) {
-            pty.options.log = [](const std::string& s) {
-                std::fprintf(stdout, "%s\n", s.c_str());
-                std::fflush(stdout);
-            };
-        }
-        PtyFront front(line, pty.options);
-        std::string err;
-        if (!front.start(&err)) {
-            std::fprintf(stderr, "tarvex-sim: %s\n", err.c_str());
-            return 1;
-        }
-        std::printf("serial: %s\n", front.slavePath().c_str());
-        std::string list;
-        for (char c : line.addresses()) {
-            line.inspect(c, [&](const Terminal& t) {
-                list += std::string(list.empty() ? "" : ", ") + c + "=" + t.version;
-                if (!pty.options.modem) list += " at " + front.terminalRate(c).text();
-            });
-        }
-        std::printf("tarvex-sim: serving %s on %s%s\n", list.c_str(), front.slavePath().c_str(),
-                    pty.options.modem ? " behind a Hayes modem" : "");
-        std::fflush(stdout);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        while (!gStop) ::usleep(100000);
-        front.stop();
-        return 0;
-    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (pty.serial) return servePty(line, pty, verbose, gStop);
 
     Server server(line);
     if (server.startTcp(uint16_t(port)) < 0) {
@@ -207,9 +175,7 @@ int main(int argc, char** argv) {
     std::printf("tarvex-sim: serving %s on 127.0.0.1:%d\n", list.c_str(), server.port());
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!gStop) ::usleep(100000);
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.stop();
     return 0;
 }

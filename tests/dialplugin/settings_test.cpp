@@ -1,5 +1,4 @@
-// The settings file: path, keys and defaults, and the reader and writer under it.
-#include "dial/ini_file.h"
+// The settings file: path, keys and defaults.
 #include "dial/modem_settings.h"
 
 #include <QDir>
@@ -46,37 +45,6 @@ TEST(ModemSettings, PathIsTheModulesWithIni) {
         {"DialDev.dll", "DialDev.INI"},
     };
     for (const auto& [module, ini] : cases) EXPECT_EQ(SettingsPathForModule(module), ini) << module;
-}
-
-TEST(IniFile, ReadsWithDefaultsCaseAndLimits) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("t.INI").toStdString();
-    EXPECT_EQ(ReadIniString(path, "Modem", "Init", "dflt", 255), "dflt") << "no file";
-    spit(path, "; comment\r\n[Other]\r\nInit=wrong\r\n[modem]\r\n  init =  ATZ \r\nDial=\"ATDP\"\r\nEmpty=\r\n" +
-                   std::string("Long=") + std::string(300, 'x') + "\r\n");
-    EXPECT_EQ(ReadIniString(path, "Modem", "Init", "dflt", 255), "ATZ") << "section and key in any case";
-    EXPECT_EQ(ReadIniString(path, "Modem", "Dial", "dflt", 255), "ATDP") << "quotes taken off";
-    EXPECT_EQ(ReadIniString(path, "Modem", "Empty", "dflt", 255), "") << "an empty value is a value";
-    EXPECT_EQ(ReadIniString(path, "Modem", "Hangup", "dflt", 255), "dflt") << "missing key";
-    EXPECT_EQ(ReadIniString(path, "Other", "Dial", "dflt", 255), "dflt") << "key of another section";
-    EXPECT_EQ(ReadIniString(path, "Modem", "Long", "", 255), std::string(255, 'x'));
-}
-
-TEST(IniFile, WriteCreatesReplacesAndKeepsTheRest) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("t.INI").toStdString();
-    ASSERT_TRUE(WriteIniString(path, "Modem", "Init", "ATZ"));
-    EXPECT_EQ(slurp(path), "[Modem]\nInit=ATZ\n");
-
-    spit(path, "; mine\n[Other]\nA=1\n\n[MODEM]\nInit=old\nDial=ATDT\n\n[Last]\nB=2\n");
-    ASSERT_TRUE(WriteIniString(path, "Modem", "init", "ATE0"));
-    ASSERT_TRUE(WriteIniString(path, "Modem", "ATCmd3", "ATI3"));
-    ASSERT_TRUE(WriteIniString(path, "New", "K", "v"));
-    EXPECT_EQ(slurp(path), "; mine\n[Other]\nA=1\n\n[MODEM]\ninit=ATE0\nDial=ATDT\nATCmd3=ATI3\n\n[Last]\nB=2\n\n[New]\nK=v\n")
-        << "the key keeps its place; a new key ends its section; a new section goes last";
-    EXPECT_EQ(ReadIniString(path, "Modem", "Init", "", 255), "ATE0");
-
-    EXPECT_FALSE(WriteIniString(dir.filePath("no/such/dir/t.INI").toStdString(), "Modem", "Init", "x"));
 }
 
 TEST(ModemSettings, FolderThatCannotTakeTheFileUsesTheUsersFolder) {

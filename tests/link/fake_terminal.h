@@ -4,21 +4,17 @@
 #pragma once
 
 #include "codec.h"
+#include "net.h"
 #include "tarvex.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace faketerminal {
@@ -45,21 +41,17 @@ class FakeTerminal {
 public:
     // bitsPerSecond > 0: answers leave one byte at a time at that rate (10 bits a byte).
     explicit FakeTerminal(Handler h, int bitsPerSecond = 0) : handler_(std::move(h)), bps_(bitsPerSecond) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        uint16_t bound = 0;
+        std::string error;
+        listen_ = tarvex::net::listenLoopback(0, bound, error);
+        EXPECT_NE(listen_, tarvex::net::kNoSocket) << error;
+        port_ = bound;
         thread_ = std::thread([this] { run(); });
     }
     ~FakeTerminal() {
         stop_ = true;
         thread_.join();
-        ::close(listen_);
+        tarvex::net::closeSocket(listen_);
     }
     int port() const { return port_; }
     std::atomic<int> requests{0};
@@ -67,34 +59,51 @@ public:
     std::atomic<int> bytesWhileTalking{0};
 
 private:
-    void send(int fd, const Bytes& out) {
+    // The connection never blocks (net::accept): a write that the socket cannot take at once
+    // waits until it can.
+    static void sendAll(tarvex::net::Socket fd, const uint8_t* data, size_t size) {
+        namespace net = tarvex::net;
+        while (size > 0) {
+            const long n = net::send(fd, data, size);
+            if (n > 0) {
+                data += n;
+                size -= size_t(n);
+                continue;
+            }
+            net::PollEntry p{fd, net::kWritable, 0};
+            if (n == 0 || !net::wouldBlock(net::lastError()) || net::poll(&p, 1, 1000) <= 0) return;
+        }
+    }
+    void send(tarvex::net::Socket fd, const Bytes& out) {
         if (bps_ <= 0) {
-            ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            sendAll(fd, out.data(), out.size());
             return;
         }
         const auto perByte = std::chrono::microseconds(10'000'000 / bps_);
         auto due = std::chrono::steady_clock::now();
         for (uint8_t b : out) {
-            ::send(fd, &b, 1, MSG_NOSIGNAL);
+            sendAll(fd, &b, 1);
             due += perByte;
             std::this_thread::sleep_until(due);
             // Half-duplex: what the PC sends meanwhile is lost.
             uint8_t sink[512];
-            for (ssize_t n; (n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT)) > 0;) bytesWhileTalking += int(n);
+            for (long n; (n = tarvex::net::recv(fd, sink, sizeof sink)) > 0;) bytesWhileTalking += int(n);
         }
     }
     void run() {
-        pollfd p{listen_, POLLIN, 0};
-        while (!stop_ && ::poll(&p, 1, 20) == 0) {
+        namespace net = tarvex::net;
+        net::PollEntry p{listen_, net::kReadable, 0};
+        while (!stop_ && net::poll(&p, 1, 20) == 0) {
         }
         if (stop_) return;
-        const int fd = ::accept(listen_, nullptr, nullptr);
+        const net::Socket fd = net::accept(listen_);
         tarvex::link::FrameDecoder d;
         uint8_t buf[1024];
         while (!stop_) {
-            pollfd c{fd, POLLIN, 0};
-            if (::poll(&c, 1, 20) <= 0) continue;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            net::PollEntry c{fd, net::kReadable, 0};
+            if (net::poll(&c, 1, 20) <= 0) continue;
+            const long n = net::recv(fd, buf, sizeof buf);
+            if (n < 0 && net::wouldBlock(net::lastError())) continue;
             if (n <= 0) break;
             d.feedAll(buf, size_t(n), [&](const tarvex::link::Frame& f) {
                 ++requests;
@@ -102,11 +111,11 @@ private:
                 if (!out.empty()) send(fd, out);
             });
         }
-        ::close(fd);
+        net::closeSocket(fd);
     }
     Handler handler_;
     int bps_ = 0;
-    int listen_ = -1;
+    tarvex::net::Socket listen_ = tarvex::net::kNoSocket;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -1,18 +1,15 @@
 // The byte-stream side of the simulator, fed directly (no socket), and the TCP front.
 #include "codec.h"
+#include "net.h"
 #include "tarvex/sim/sim.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <future>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tarvex::sim;
+namespace net = tarvex::net;
 using tarvex::link::Frame;
 using tarvex::link::FrameDecoder;
 namespace req = tarvex::link::req;
@@ -131,31 +128,27 @@ TEST(Server, OnePcAtATime) {
     const int port = server.startTcp(0);
     ASSERT_GT(port, 0);
     auto dial = [&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const net::Socket fd = net::connectLoopback(uint16_t(port));
+        EXPECT_NE(fd, net::kNoSocket);
         return fd;
     };
-    auto answered = [](int fd) {
+    auto answered = [](net::Socket fd) {
         const Bytes rq = request('A', 3, req::Bell);
-        ::send(fd, rq.data(), rq.size(), MSG_NOSIGNAL);
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) != 1) return false;
+        net::send(fd, rq.data(), rq.size());
+        net::PollEntry p{fd, net::kReadable, 0};
+        if (net::poll(&p, 1, 1000) != 1) return false;
         uint8_t buf[64];
-        return ::recv(fd, buf, sizeof buf, 0) > 0;
+        return net::recv(fd, buf, sizeof buf) > 0;
     };
-    const int first = dial();
+    const net::Socket first = dial();
     EXPECT_TRUE(answered(first));
-    const int second = dial();
+    const net::Socket second = dial();
     EXPECT_FALSE(answered(second)) << "closed while the first is served";
-    ::close(second);
-    ::close(first);
-    const int third = dial();
+    net::closeSocket(second);
+    net::closeSocket(first);
+    const net::Socket third = dial();
     EXPECT_TRUE(answered(third)) << "taken once the first closed";
-    ::close(third);
+    net::closeSocket(third);
     server.stop();
     EXPECT_FALSE(server.running());
     Server clash(line);
@@ -173,16 +166,11 @@ TEST(Server, StopsWhileThePcReadsNothing) {
     Server server(line);
     const int port = server.startTcp(0);
     ASSERT_GT(port, 0);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const net::Socket fd = net::connectLoopback(uint16_t(port), 4096);
+    ASSERT_NE(fd, net::kNoSocket);
     const Bytes open = request('B', 1, req::OpenRead, "BIG.DAT");
-    ASSERT_EQ(::send(fd, open.data(), open.size(), MSG_NOSIGNAL), ssize_t(open.size()));
+    ASSERT_EQ(net::send(fd, open.data(), open.size()), long(open.size()));
+    net::setBlocking(fd, false);
     // Each short request draws a full block: the answers pile up far faster than the requests.
     Bytes burst;
     for (int i = 0; i < 4096; ++i) {
@@ -191,20 +179,20 @@ TEST(Server, StopsWhileThePcReadsNothing) {
     }
     size_t sentTotal = 0;
     for (;;) {
-        const ssize_t n = ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long n = net::send(fd, burst.data(), burst.size());
         if (n > 0) {
             sentTotal += size_t(n);
             if (sentTotal > (64u << 20)) break;
             continue;
         }
-        pollfd p{fd, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, 500) == 1) continue;
+        net::PollEntry p{fd, net::kWritable, 0};
+        if (n < 0 && net::wouldBlock(net::lastError()) && net::poll(&p, 1, 500) == 1) continue;
         break;  // the simulator stopped taking requests (or dropped the PC)
     }
     auto stopped = std::async(std::launch::async, [&] { server.stop(); });
     const bool inTime = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(inTime) << "the simulator hangs on a PC that reads nothing (" << sentTotal << " bytes asked)";
-    ::close(fd);  // frees a simulator stuck in its write, so the test ends either way
+    net::closeSocket(fd);  // frees a simulator stuck in its write, so the test ends either way
     stopped.get();
     EXPECT_FALSE(server.running());
 }

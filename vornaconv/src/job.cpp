@@ -7,11 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorna {
 
@@ -29,10 +26,10 @@ inline int usedLength(const std::uint8_t* record, const Layout& l, int field)
     return used > l.size[field] ? l.size[field] : used;
 }
 
-void closeKeepingErrno(int fd)
+void closeKeepingErrno(FileHandle fd)
 {
     const int saved = errno;
-    ::close(fd);
+    closeFile(fd);
     errno = saved;
 }
 
@@ -54,23 +51,22 @@ VornaJob* VornaJob::open(const char* path, OpenFailure* why)
     if (!job)
         return fail(OpenFailure::NoMemory);
 
-    // Non-blocking so that a FIFO given by mistake is refused instead of waiting for a writer.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const FileHandle fd = openForReading(path);
+    if (fd == kNoFile) {
         f.sysError = errno;
         return fail(OpenFailure::CannotOpen);
     }
     job->fd_ = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    FileFacts st;
+    if (!describe(fd, st)) {
         f.sysError = errno;
         return fail(OpenFailure::ReadError);
     }
-    if (!S_ISREG(st.st_mode))
+    if (!st.regular)
         return fail(OpenFailure::NotRegular);
-    job->device_ = st.st_dev;
-    job->inode_ = st.st_ino;
-    f.fileLength = st.st_size;
+    job->volume_ = st.volume;
+    job->index_ = st.index;
+    f.fileLength = st.size;
 
     int error = 0;
     const std::size_t got = readAt(fd, job->block_, kBlockSize, 0, &error);
@@ -84,7 +80,7 @@ VornaJob* VornaJob::open(const char* path, OpenFailure* why)
     job->layout_ = layoutOf(job->block_);
 
     // Beyond 2^31 - 1 records the count cannot be told to callers; the rest is left unread.
-    const long long records = st.st_size > kBlockSize ? (st.st_size - kBlockSize) / length : 0;
+    const long long records = st.size > kBlockSize ? (st.size - kBlockSize) / length : 0;
     job->recordCount_ = static_cast<std::int32_t>(std::min<long long>(records, INT32_MAX));
     if (why)
         *why = f;
@@ -93,8 +89,8 @@ VornaJob* VornaJob::open(const char* path, OpenFailure* why)
 
 VornaJob::~VornaJob()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ != kNoFile)
+        closeFile(fd_);
 }
 
 char* VornaJob::delimiter(bool record, char* text8) const
@@ -159,27 +155,27 @@ ConvertOutcome VornaJob::convert(const char* textPath)
 
     // Created without truncating first: a text path that names the data file itself must not
     // empty it before we can tell.
-    const int text = ::open(textPath, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (text < 0) {
+    const FileHandle text = openForWriting(textPath);
+    if (text == kNoFile) {
         out.code = 1;
         out.sysError = errno;
         return out;
     }
-    struct stat st {};
-    if (::fstat(text, &st) != 0) {
+    FileFacts st;
+    if (!describe(text, st)) {
         out.code = 1;
         out.sysError = errno;
         closeKeepingErrno(text);
         return out;
     }
-    if (st.st_dev == device_ && st.st_ino == inode_) {
-        ::close(text);
+    if (st.regular && st.volume == volume_ && st.index == index_) {
+        closeFile(text);
         out.code = 1;
         out.sameFile = true;
         out.sysError = errno = EINVAL;
         return out;
     }
-    if (S_ISREG(st.st_mode) && ::ftruncate(text, 0) != 0) {
+    if (st.regular && !truncateToEmpty(text)) {
         out.code = 1;
         out.sysError = errno;
         closeKeepingErrno(text);
@@ -227,7 +223,7 @@ ConvertOutcome VornaJob::convert(const char* textPath)
             // value gone out on its own.
             if (!output.flush())
                 return writeFailed();
-            ::close(text);
+            closeFile(text);
             out.code = 2;
             out.sysError = error;
             out.record = next;
@@ -237,7 +233,7 @@ ConvertOutcome VornaJob::convert(const char* textPath)
     }
     if (!output.flush())
         return writeFailed();
-    if (::close(text) != 0) {
+    if (!closeFile(text)) {
         out.code = 1;
         out.sysError = errno;
         return out;

@@ -2,11 +2,11 @@
 // read last.
 #pragma once
 
+#include "file_io.h"
 #include "format.h"
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace vorna {
 
@@ -52,9 +52,10 @@ private:
     VornaJob() = default;
     bool loadRecord(std::int32_t record);
 
-    int fd_ = -1;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    FileHandle fd_ = kNoFile;
+    // Which file it is, so that a conversion never writes over its own data file.
+    unsigned long long volume_ = 0;
+    unsigned long long index_ = 0;
     std::uint8_t block_[kBlockSize] = {};
     Layout layout_;
     std::int32_t recordCount_ = 0;

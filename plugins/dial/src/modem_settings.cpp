@@ -1,13 +1,12 @@
 #include "dial/modem_settings.h"
 
-#include "dial/ini_file.h"
+#include "core/ini_file.h"
+#include "core/platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <dlfcn.h>
 
 namespace dial {
 
@@ -53,14 +52,10 @@ core::ConfigPaths SettingsPaths(const std::string& modulePath) {
     return p;
 }
 
-std::string OwnModulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnModulePath), &info) == 0 || !info.dli_fname) return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath().toStdString();
-}
+std::string OwnModulePath() { return core::ModulePath(reinterpret_cast<const void*>(&OwnModulePath)); }
 
 std::string ReadCommandText(const core::ConfigPaths& paths, int command) {
-    return ReadIniString(core::ConfigReadPath(paths), kSettingsSection, SettingsKey(command),
+    return core::ReadIniString(core::ConfigReadPath(paths), kSettingsSection, SettingsKey(command),
                          SettingsDefault(command), kCommandTextMax);
 }
 
@@ -68,12 +63,12 @@ bool WriteCommandText(const core::ConfigPaths& paths, int command, const std::st
     const std::string key = SettingsKey(command);
     if (key.empty()) return false;
     if (core::FolderWritable(paths.beside) || paths.user.empty())
-        return WriteIniString(paths.beside, kSettingsSection, key, text);
+        return core::WriteIniString(paths.beside, kSettingsSection, key, text);
     const QString user = QString::fromStdString(paths.user);
     QDir().mkpath(QFileInfo(user).absolutePath());
     // The first change made in the user's folder starts from the texts stored beside the plug-in.
     if (!QFileInfo::exists(user)) QFile::copy(QString::fromStdString(paths.beside), user);
-    return WriteIniString(paths.user, kSettingsSection, key, text);
+    return core::WriteIniString(paths.user, kSettingsSection, key, text);
 }
 
 }  // namespace dial

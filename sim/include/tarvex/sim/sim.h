@@ -231,6 +231,12 @@ public:
     static void demo(Line& line);
 };
 
+}  // namespace tarvex::sim
+namespace tarvex::net {
+class Waker;
+}
+namespace tarvex::sim {
+
 // Serves a line on 127.0.0.1: one PC connection at a time; a new one is taken once the last
 // has closed (one that arrives meanwhile is closed at once).
 class Server {
@@ -253,8 +259,8 @@ public:
 private:
     void serve();
     Line& line_;
-    int listenFd_ = -1;
-    int wakeFd_[2] = {-1, -1};
+    std::intptr_t listenFd_ = -1;            // the system's socket (net.h)
+    std::unique_ptr<net::Waker> wake_;       // stop() and dropConnection() wake the thread
     int port_ = -1;
     std::thread thread_;
     std::string error_;

@@ -1,6 +1,9 @@
 #include "pty_cli.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tarvex::sim {
 
@@ -76,6 +79,41 @@ int takePtyOption(int argc, char** argv, int& i, PtyCli& cli, std::string& error
             .insert(digits);
         return 1;
     }
+    return 0;
+}
+
+int servePty(Line& line, PtyCli& cli, bool verbose, const volatile std::sig_atomic_t& stop) {
+    for (const auto& [a, r] : cli.options.terminalRates) {
+        if (!line.terminal(a)) {
+            std::fprintf(stderr, "tarvex-sim: --baud %c=...: no terminal at that address\n", a);
+            return 2;
+        }
+    }
+    if (verbose) {
+        cli.options.log = [](const std::string& s) {
+            std::fprintf(stdout, "%s\n", s.c_str());
+            std::fflush(stdout);
+        };
+    }
+    PtyFront front(line, cli.options);
+    std::string err;
+    if (!front.start(&err)) {
+        std::fprintf(stderr, "tarvex-sim: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("serial: %s\n", front.slavePath().c_str());
+    std::string list;
+    for (char c : line.addresses()) {
+        line.inspect(c, [&](const Terminal& t) {
+            list += std::string(list.empty() ? "" : ", ") + c + "=" + t.version;
+            if (!cli.options.modem) list += " at " + front.terminalRate(c).text();
+        });
+    }
+    std::printf("tarvex-sim: serving %s on %s%s\n", list.c_str(), front.slavePath().c_str(),
+                cli.options.modem ? " behind a Hayes modem" : "");
+    std::fflush(stdout);
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    front.stop();
     return 0;
 }
 

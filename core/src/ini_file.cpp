@@ -1,17 +1,18 @@
-#include "dial/ini_file.h"
+#include "core/ini_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-namespace dial {
+namespace core {
 namespace {
 
 std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
+    const auto first = s.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
+    const auto last = s.find_last_not_of(" \t\r\n\f\v");
     return s.substr(first, last - first + 1);
 }
 
@@ -46,10 +47,9 @@ bool keyOf(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
-std::vector<std::string> readLines(const std::string& path, bool* exists) {
+std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (exists) *exists = bool(in);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -58,28 +58,42 @@ std::vector<std::string> readLines(const std::string& path, bool* exists) {
     return lines;
 }
 
+std::vector<std::string> readLines(const std::string& path) { return linesOf(ReadIniText(path)); }
+
 }  // namespace
 
-std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
-                          const std::string& fallback, std::size_t maxChars) {
-    std::string result = fallback;
+std::string ReadIniText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> FindIniValue(const std::string& text, const std::string& section,
+                                        const std::string& key) {
     bool inSection = false;
-    for (const std::string& line : readLines(path, nullptr)) {
+    for (const std::string& line : linesOf(text)) {
         std::string name, k, v;
         if (sectionOf(line, name)) {
             inSection = sameName(name, section);
         } else if (inSection && keyOf(line, k, v) && sameName(k, key)) {
-            result = v;
-            break;
+            return v;
         }
     }
+    return std::nullopt;
+}
+
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& fallback, std::size_t maxChars) {
+    std::string result = FindIniValue(ReadIniText(path), section, key).value_or(fallback);
     if (result.size() > maxChars) result.resize(maxChars);
     return result;
 }
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
-    std::vector<std::string> lines = readLines(path, nullptr);
+    std::vector<std::string> lines = readLines(path);
     const std::string entry = key + "=" + value;
     bool inSection = false;
     bool sectionSeen = false;
@@ -125,11 +139,15 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
             return false;
         }
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    // std::filesystem's rename replaces the old file on every system (C's rename does not on
+    // Windows).
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
         std::remove(temp.c_str());
         return false;
     }
     return true;
 }
 
-}  // namespace dial
+}  // namespace core

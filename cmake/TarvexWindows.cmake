@@ -1,0 +1,44 @@
+# What the Windows build adds: GoogleTest built for the target, the compiler's runtime DLLs beside
+# the programs, and the list of test folders that hold no window tests.
+
+# The test folders whose programs need neither Qt nor a pseudo-terminal.
+set(TARVEX_PORTABLE_TEST_DIRS
+  ${CMAKE_SOURCE_DIR}/tests/core ${CMAKE_SOURCE_DIR}/tests/link
+  ${CMAKE_SOURCE_DIR}/tests/sim)
+
+# Debian ships GoogleTest as sources only for other targets; build them with ours.
+function(tarvex_windows_gtest)
+  set(src /usr/src/googletest)
+  if(NOT EXISTS ${src}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources missing in ${src}: run scripts/setup (package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${src} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's own CMake names them GTest::gtest and GTest::gtest_main already.
+endfunction()
+
+# The compiler's own runtime (C++ library, unwinder, threads), shipped beside what needs it.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE tarvex_stdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
+                OUTPUT_VARIABLE tarvex_gcc_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_file(tarvex_winpthread_dll libwinpthread-1.dll
+          PATHS /usr/${TARVEX_MINGW_TRIPLET}/lib /usr/${TARVEX_MINGW_TRIPLET}/bin NO_DEFAULT_PATH)
+set(TARVEX_RUNTIME_DLLS ${tarvex_stdcxx_dll} ${tarvex_gcc_dll} ${tarvex_winpthread_dll})
+foreach(dll ${TARVEX_RUNTIME_DLLS})
+  if(NOT EXISTS "${dll}")
+    message(FATAL_ERROR "runtime DLL not found: ${dll} (is g++-mingw-w64-x86-64-posix installed?)")
+  endif()
+endforeach()
+file(COPY ${TARVEX_RUNTIME_DLLS} DESTINATION ${TARVEX_BIN_DIR})
+
+# A Windows program finds its DLLs in its own folder: a test program gets copies of the ones it
+# links (the build's own and the runtime), as a user's folder would hold them.
+function(tarvex_windows_test_dlls target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TARVEX_RUNTIME_DLLS} $<TARGET_RUNTIME_DLLS:${target}>
+            $<TARGET_FILE_DIR:${target}>
+    COMMAND_EXPAND_LISTS VERBATIM)
+endfunction()

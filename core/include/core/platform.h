@@ -1,0 +1,30 @@
+// The few things every deliverable asks of the operating system, behind one face:
+// platform_posix.cpp and platform_win32.cpp answer them.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace core {
+
+// The file of the program or library that holds `address` (pass the address of a function of
+// your own module, one that no other module exports), as an absolute path; empty if unknown.
+std::string ModulePath(const void* address);
+// Its folder, with a separator at the end; empty if unknown.
+std::string ModuleFolder(const void* address);
+
+// The user's home folder (HOME; USERPROFILE on Windows); empty when it is not set.
+std::string HomeFolder();
+
+// The local calendar time of a moment, safe to call from any thread.
+std::tm LocalTime(std::time_t when);
+
+// This process's number, to tell temporary files of two processes apart.
+long ProcessId();
+
+// Flushes a written file's data to the disk (after fflush), so that a rename that follows can
+// never leave a named but empty file behind a power cut. False when the system refuses.
+bool SyncToDisk(std::FILE* f);
+
+}  // namespace core

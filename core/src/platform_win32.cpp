@@ -1,0 +1,45 @@
+#include "core/platform.h"
+
+#include <cstdlib>
+
+#include <io.h>
+#include <windows.h>
+
+namespace core {
+
+// Paths in the system's ANSI code page, as the C library's fopen and the callers' char*
+// paths take them.
+std::string ModulePath(const void* address) {
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(address), &module))
+        return {};
+    char path[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameA(module, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return {};
+    return std::string(path, n);
+}
+
+std::string ModuleFolder(const void* address) {
+    const std::string file = ModulePath(address);
+    const size_t slash = file.find_last_of("\\/");
+    if (slash == std::string::npos) return file.empty() ? std::string() : ".\\";
+    return file.substr(0, slash + 1);
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("USERPROFILE");
+    return home ? home : "";
+}
+
+std::tm LocalTime(std::time_t when) {
+    std::tm tm{};
+    localtime_s(&tm, &when);
+    return tm;
+}
+
+long ProcessId() { return long(::GetCurrentProcessId()); }
+
+bool SyncToDisk(std::FILE* f) { return ::_commit(::_fileno(f)) == 0; }
+
+}  // namespace core
