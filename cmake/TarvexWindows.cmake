@@ -42,3 +42,15 @@ function(tarvex_windows_test_dlls target)
             $<TARGET_FILE_DIR:${target}>
     COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
+
+# The header-only libraries of Debian (logging, formatting, options, JSON) serve the target as
+# they are: a folder of links to them stands in for the target's include folder, which holds
+# none. Only these folders, never the host's C library headers.
+set(tarvex_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${tarvex_host_headers})
+foreach(lib spdlog fmt CLI nlohmann asio asio.hpp)
+  if(EXISTS /usr/include/${lib} AND NOT EXISTS ${tarvex_host_headers}/${lib})
+    file(CREATE_LINK /usr/include/${lib} ${tarvex_host_headers}/${lib} SYMBOLIC)
+  endif()
+endforeach()
+include_directories(SYSTEM ${tarvex_host_headers})
