@@ -138,6 +138,9 @@ TEST_F(RecordPeerTest, ALaterDrainDoesNotNameTheLastIdOfAnEarlierOne) {
     EXPECT_EQ(got.front(), name(4));
     EXPECT_EQ(got[65531], name(65535));
     EXPECT_EQ(got.back(), name(3));
+    // The peer's handler uses this test's locals: it must end before they do (a late request,
+    // sent again after a slow answer, would reach it after the body otherwise).
+    stop();
 }
 
 class SimRecordsTest : public SimLineTest {
