@@ -173,6 +173,13 @@ TEST_F(PortableOps, ApplicationDeleteErasesTheProgramAndReadsItsInformation) {
     EXPECT_FALSE(has("MAIN.EXE"));
     EXPECT_EQ(ops::EraseApplicationInfo(&ctx, 'A'), TARVEX_ACK);
     EXPECT_FALSE(has("MAIN.___"));
+    // Absent already (an installed terminal drops it): nothing left to erase, not a failure.
+    const int again = ops::EraseApplicationInfo(&ctx, 'A');
+    EXPECT_EQ(again, TARVEX_NO);
+    EXPECT_TRUE(ops::ApplicationInfoGone(again));
+    put("MAIN.___", Bytes{'1'}, true);
+    EXPECT_FALSE(ops::ApplicationInfoGone(ops::EraseApplicationInfo(&ctx, 'A'))) << "in use is a failure";
+    EXPECT_FALSE(ops::ApplicationInfoGone(TARVEX_TIMEOUT));
 
     const ops::ProgramErase none = ops::EraseApplicationProgram(&ctx, 'A');
     EXPECT_EQ(none.status, TARVEX_NO);

@@ -92,28 +92,35 @@ TEST_F(Hn700Transfer, ImageOfTheWrongSizeIsRefusedAsExeAndAskedAsBin) {
 }
 
 TEST_F(Hn700Transfer, InstallOverAnApplicationErasesBothFilesFirst) {
-    putTerminalFile("MAIN.EXE", std::vector<std::uint8_t>(50, 1));
-    putTerminalFile("MAIN.___", {'5', '0', ',', ' ', '0'});
     const auto app = Image(1000, 1000, 20);
     writeLocal("APP.EXE", app);
     open();
     refreshBoth();
-    testsupport::ModalScript script;
-    script.press("Deleting...", "Cancel");
-    download(QStringLiteral("APP.EXE"));
-    EXPECT_TRUE(script.finish());
-    EXPECT_EQ(terminalFile("MAIN.EXE").size(), 50u);
+    // With its information file left, and without it: the terminal drops MAIN.___ once it has
+    // installed a program, and a re-install must still go on.
+    for (const bool withInfo : {true, false}) {
+        window->history()->clearLines();
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.files.clear(); });
+        putTerminalFile("MAIN.EXE", std::vector<std::uint8_t>(50, 1));
+        if (withInfo) putTerminalFile("MAIN.___", {'5', '0', ',', ' ', '0'});
+        window->command(hn700::kIdTerminalRefresh);
+        testsupport::ModalScript script;
+        script.press("Deleting...", "Cancel");
+        download(QStringLiteral("APP.EXE"));
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(terminalFile("MAIN.EXE").size(), 50u);
 
-    script.run("Deleting...", answer(QStringLiteral("Delete file before Download\nA:\\MAIN.EXE"), "OK"))
-        .run("Downloading...", LetItRun);
-    download(QStringLiteral("APP.EXE"));
-    EXPECT_TRUE(script.finish());
-    EXPECT_EQ(terminalFile("MAIN.EXE"), app);
-    EXPECT_EQ(historyLines(), (QStringList{sent("Delete A:\\MAIN.EXE"), recv("<ACK>"),
-                                           sent("Delete A:\\MAIN.___"), recv("<ACK>"),
-                                           sent("DnLoad A:\\MAIN.___"), recv("<ACK>"),
-                                           sent("DnLoad A:\\MAIN.EXE"), recv("<ACK>")}));
-    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\MAIN.EXE\v1020")), -1);
+        script.run("Deleting...", answer(QStringLiteral("Delete file before Download\nA:\\MAIN.EXE"), "OK"))
+            .run("Downloading...", LetItRun);
+        download(QStringLiteral("APP.EXE"));
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(terminalFile("MAIN.EXE"), app) << withInfo;
+        EXPECT_EQ(historyLines(), (QStringList{sent("Delete A:\\MAIN.EXE"), recv("<ACK>"),
+                                               sent("Delete A:\\MAIN.___"), recv(withInfo ? "<ACK>" : "<NO>"),
+                                               sent("DnLoad A:\\MAIN.___"), recv("<ACK>"),
+                                               sent("DnLoad A:\\MAIN.EXE"), recv("<ACK>")}));
+        EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\MAIN.EXE\v1020")), -1);
+    }
 }
 
 TEST_F(Hn700Transfer, TargetInUseIsRefusedAndAPresentFileIsErasedFirst) {
