@@ -169,9 +169,14 @@ TEST_F(OpsTest, RefusedBlockGoesAgainFromTheSamePosition) {
     log().clear();
     using S = DownloadTransfer::Step;
     std::vector<S> steps;
-    for (int i = 0; i < 7; ++i) steps.push_back(job.step());
+    std::vector<int> failures;
+    for (int i = 0; i < 7; ++i) {
+        steps.push_back(job.step());
+        failures.push_back(job.failures());
+    }
     EXPECT_EQ(steps, (std::vector<S>{S::Sent, S::Refused, S::Refused, S::Sent, S::Sent,
                                      S::CloseRefused, S::Closed}));
+    EXPECT_EQ(failures, (std::vector<int>{0, 1, 2, 0, 0, 1, 0})) << "failures in a row";
     EXPECT_EQ(log(), (std::vector<std::string>{"Y:A:120@0:abcd", "Y:A:120@120:qrst",
                                                "Y:A:120@120:qrst", "Y:A:120@120:qrst",
                                                "Y:A:10@240:ghij", "Z:A", "Z:A"}));
@@ -193,7 +198,7 @@ TEST_F(OpsTest, UploadWritesEveryBlockAndEndsAtEndOfFile) {
     std::string data(250, 'q');
     data[0] = 'S';
     terminal().files["UP.DAT"] = {data, false, false, {}};
-    terminal().silentBlocks = {2};
+    terminal().silentBlocks = {2, 4, 5};
     ASSERT_EQ(OpenTerminalFileForReading(&ctx, 'A', "UP.DAT"), TARVEX_ACK);
     std::FILE* out = std::tmpfile();
     files.push_back(out);
@@ -201,14 +206,33 @@ TEST_F(OpsTest, UploadWritesEveryBlockAndEndsAtEndOfFile) {
     log().clear();
     using S = UploadTransfer::Step;
     std::vector<S> steps;
-    for (int i = 0; i < 5; ++i) steps.push_back(job.step());
-    EXPECT_EQ(steps, (std::vector<S>{S::Received, S::NoData, S::Received, S::Received, S::Finished}));
+    std::vector<int> failures;
+    for (int i = 0; i < 7; ++i) {
+        steps.push_back(job.step());
+        failures.push_back(job.failures());
+    }
+    EXPECT_EQ(steps, (std::vector<S>{S::Received, S::NoData, S::Received, S::NoData, S::NoData,
+                                     S::Received, S::Finished}));
+    EXPECT_EQ(failures, (std::vector<int>{0, 1, 0, 1, 2, 0, 0})) << "failures in a row";
     EXPECT_EQ(job.done(), 250);
     EXPECT_EQ(fake::Count("ACK:A"), 4);  // three blocks and the end of file; no answer, no ACK
     std::string got(300, '\0');
     std::rewind(out);
     got.resize(std::fread(got.data(), 1, got.size(), out));
     EXPECT_EQ(got, data);
+}
+
+TEST_F(OpsTest, GivingUpClosesADownloadButNotAnUpload) {
+    // A download given up closes its terminal file, or the terminal keeps it open (in use).
+    terminal().files["UP.DAT"] = {std::string(50, 'x'), false, false, {}};
+    DownloadTransfer down(&ctx, 'A', localFile(10), 10);
+    UploadTransfer up(&ctx, 'A', localFile(0), 50);
+    log().clear();
+    EXPECT_EQ(down.giveUp(), TARVEX_ACK);
+    EXPECT_EQ(log(), (std::vector<std::string>{"NAK:A", "Z:A"}));
+    log().clear();
+    up.giveUp();
+    EXPECT_EQ(log(), (std::vector<std::string>{"NAK:A"}));
 }
 
 TEST_F(OpsTest, UploadShortWriteRejectsTheBlock) {

@@ -189,7 +189,13 @@ TEST_F(Hn700Transfer, TwoRefusedBlocksEndTheDownloadWithTimeout) {
     download(QStringLiteral("BIG.DAT"));
     EXPECT_TRUE(script.finish(15000));
     EXPECT_EQ(historyLines(), (QStringList{sent("DnLoad A:\\BIG.DAT"), recv("<TIMEOUT>")}));
-    EXPECT_LT(terminalFile("BIG.DAT").size(), 3000u);
+    EXPECT_EQ(terminalFile("BIG.DAT").size(), 960u);
+    // The partial file was closed before the copy gave up: the terminal does not hold it in use,
+    // and its line shows the size it has.
+    EXPECT_NE(window->terminalList()->findExact(QStringLiteral("A:\\BIG.DAT\v960")), -1);
+    std::uint8_t length = 7;
+    char name[TARVEX_TEXT_ROOM] = "BIG.DAT";
+    EXPECT_EQ(Tarvex_ESC_J(&link, 'A', name, &length), TARVEX_YES);
 }
 
 TEST_F(Hn700Transfer, AbsentTerminalFileIsRefusedOnUpload) {

@@ -81,7 +81,11 @@ void ProgressDialog::tick() {
         busy_ = true;
         ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
-        Tarvex_NAK(ctx_, t_.letter);
+        // The download's terminal file is closed too, so that it is not left open (in use).
+        if (download_)
+            download_->giveUp();
+        else
+            upload_->giveUp();
         finish(kRetryLimitReached);
         return;
     }
