@@ -10,16 +10,32 @@ namespace {
 // Bytes per block the worker sends: as many as a frame carries.
 constexpr size_t kBlock = kMaxBlockData;
 
+// Exchanges in a row that may run out of time before the transfer gives up. One exchange has
+// its own repetitions; on a lossy line a block may still lose all of them now and then, and
+// every request here can be made again (blocks carry their offset, a repeated block the
+// terminal already holds is acknowledged), so the transfer asks again from the same offset.
+// A line that stays deaf for this many whole budgets has gone.
+constexpr int kExchangeTries = 3;
+
+int exchangeAgainOnTimeout(Session& s, char letter, uint8_t code, const uint8_t* data, size_t length,
+                           Frame& answer) {
+    int r = TARVEX_TIMEOUT;
+    for (int i = 0; i < kExchangeTries && r == TARVEX_TIMEOUT; ++i)
+        r = s.exchange(letter, code, data, length, answer);
+    return r;
+}
+
 int readFile(Session& s, BulkJob& job, char letter, const std::string& name, uint8_t* buffer, int32_t size) {
     Frame answer;
-    int r = s.exchange(letter, req::OpenRead, reinterpret_cast<const uint8_t*>(name.data()), name.size(), answer);
+    const auto* text = reinterpret_cast<const uint8_t*>(name.data());
+    int r = exchangeAgainOnTimeout(s, letter, req::OpenRead, text, name.size(), answer);
     if (r != TARVEX_ACK && r != TARVEX_EOT) return r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
     uint32_t offset = 0;
     int result = TARVEX_EOT;
     while (offset < uint32_t(size)) {
         Frame request;
         request.appendU32(offset);
-        r = s.exchange(letter, req::ReadBlock, request.data(), request.length, answer);
+        r = exchangeAgainOnTimeout(s, letter, req::ReadBlock, request.data(), request.length, answer);
         if (r == TARVEX_EOF) break;
         if (r != TARVEX_OK) {
             result = r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
@@ -37,13 +53,18 @@ int readFile(Session& s, BulkJob& job, char letter, const std::string& name, uin
     }
     // The transfer is over either way: the terminal may close its file.
     s.notify(letter, req::Ack, nullptr, 0);
-    s.exchange(letter, req::Close, nullptr, 0, answer);
+    // After a line that stayed deaf, one try: the caller has waited long enough.
+    if (result == TARVEX_TIMEOUT)
+        s.exchange(letter, req::Close, nullptr, 0, answer);
+    else
+        exchangeAgainOnTimeout(s, letter, req::Close, nullptr, 0, answer);
     return result;
 }
 
 int writeFile(Session& s, BulkJob& job, char letter, const std::string& name, const uint8_t* buffer, int32_t size) {
     Frame answer;
-    int r = s.exchange(letter, req::OpenWrite, reinterpret_cast<const uint8_t*>(name.data()), name.size(), answer);
+    const auto* text = reinterpret_cast<const uint8_t*>(name.data());
+    int r = exchangeAgainOnTimeout(s, letter, req::OpenWrite, text, name.size(), answer);
     if (r != TARVEX_ACK) return r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
     uint32_t offset = 0;
     while (offset < uint32_t(size)) {
@@ -51,7 +72,7 @@ int writeFile(Session& s, BulkJob& job, char letter, const std::string& name, co
         Frame request;
         request.appendU32(offset);
         request.append(buffer + offset, n);
-        r = s.exchange(letter, req::WriteBlock, request.data(), request.length, answer);
+        r = exchangeAgainOnTimeout(s, letter, req::WriteBlock, request.data(), request.length, answer);
         if (r != TARVEX_ACK) {
             s.exchange(letter, req::Close, nullptr, 0, answer);
             return r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
@@ -59,7 +80,7 @@ int writeFile(Session& s, BulkJob& job, char letter, const std::string& name, co
         offset += n;
         job.sent.store(int32_t(offset));
     }
-    r = s.exchange(letter, req::Close, nullptr, 0, answer);
+    r = exchangeAgainOnTimeout(s, letter, req::Close, nullptr, 0, answer);
     return r == TARVEX_ACK ? TARVEX_EOT : (r == TARVEX_TIMEOUT ? r : TARVEX_ERROR);
 }
 

@@ -132,3 +132,44 @@ TEST_F(OpsOnTheLine, SpaceAndListingOfALiveTerminal) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"IN.USE!2", "OLD.DAT1"}));
 }
+
+// One frame in five lost: a block may cost more tries, and the copy goes on from its offset.
+// Both copies keep the portable terminal's limit, two failed steps in a row.
+TEST_F(OpsOnTheLine, QuarterMegabyteBothWaysAtTwentyPercentDrop) {
+    constexpr int32_t kSize = 256 * 1024;
+    constexpr int kLimit = 2;
+    std::string data(kSize, '\0');
+    uint32_t x = 7;
+    for (char& c : data) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.capacityKb = 4096; });
+    tarvex::sim::Faults faults;
+    faults.drop = 0.20;
+    faults.seed = 31;
+    line.setFaults(faults);
+
+    int opened = 0;
+    for (int i = 0; i < 3 && opened != TARVEX_ACK; ++i) opened = ops::OpenTerminalFileForWriting(&ctx, 'A', "BIG.BIN");
+    ASSERT_EQ(opened, TARVEX_ACK);
+    ops::DownloadTransfer down(&ctx, 'A', file(data), kSize);
+    ops::DownloadTransfer::Step d;
+    while ((d = down.step()) != ops::DownloadTransfer::Step::Closed)
+        ASSERT_LT(down.failures(), kLimit) << "gave up after " << down.done() << " bytes";
+    EXPECT_EQ(stored("BIG.BIN"), data);
+
+    opened = 0;
+    for (int i = 0; i < 3 && opened != TARVEX_ACK; ++i) opened = ops::OpenTerminalFileForReading(&ctx, 'A', "BIG.BIN");
+    ASSERT_EQ(opened, TARVEX_ACK);
+    std::FILE* out = std::tmpfile();
+    files.push_back(out);
+    ops::UploadTransfer up(&ctx, 'A', out, kSize);
+    ops::UploadTransfer::Step u;
+    while ((u = up.step()) != ops::UploadTransfer::Step::Finished) {
+        ASSERT_NE(u, ops::UploadTransfer::Step::WriteFailed);
+        ASSERT_LT(up.failures(), kLimit) << "gave up after " << up.done() << " bytes";
+    }
+    std::string got(kSize + 1, '\0');
+    std::rewind(out);
+    got.resize(std::fread(got.data(), 1, got.size(), out));
+    EXPECT_EQ(got, data);
+    EXPECT_GT(line.stats().dropped, 1000u) << "the faults were really there";
+}

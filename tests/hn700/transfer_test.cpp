@@ -2,6 +2,7 @@
 // download, "Save As...", and the retry limit of the block steps.
 #include "hn700_fixture.h"
 
+#include <QTimer>
 #include <QLineEdit>
 
 namespace {
@@ -196,6 +197,42 @@ TEST_F(Hn700Transfer, TwoRefusedBlocksEndTheDownloadWithTimeout) {
     std::uint8_t length = 7;
     char name[TARVEX_TEXT_ROOM] = "BIG.DAT";
     EXPECT_EQ(Tarvex_ESC_J(&link, 'A', name, &length), TARVEX_YES);
+}
+
+TEST_F(Hn700Transfer, UnusableUploadAnswersApartDoNotEndTheCopy) {
+    std::vector<std::uint8_t> data(20 * 240);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13);
+    putTerminalFile("LONG.DAT", data);
+    open();
+    refreshBoth();
+    // The terminal refuses the block after the 2nd and after the 15th step once each (its file
+    // is shut for one question): single failures far apart, as a lossy line gives them.
+    testsupport::ModalScript script;
+    std::uint64_t seen = 0;
+    int steps = 0;
+    bool shut = false;
+    script.run("Uploading...", [&](QWidget* w) {
+        // Watches the line between the window's steps (both run on this thread).
+        seen = line.stats().framesIn;
+        auto* watch = new QTimer(w);
+        QObject::connect(watch, &QTimer::timeout, w, [&] {
+            const std::uint64_t now = line.stats().framesIn;
+            if (now == seen) return;
+            seen = now;
+            ++steps;
+            line.edit('A', [&](tarvex::sim::Terminal& t) {
+                using Mode = tarvex::sim::Terminal::OpenFile::Mode;
+                t.open.mode = shut ? Mode::Reading : (steps == 2 || steps == 15) ? Mode::None : t.open.mode;
+            });
+            shut = !shut && (steps == 2 || steps == 15);
+        });
+        watch->start(2);
+    });
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\LONG.DAT")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_EQ(readLocal("LONG.DAT"), data);
+    EXPECT_EQ(historyLines(), (QStringList{sent("UpLoad A:\\LONG.DAT"), recv("<ACK>")}));
 }
 
 TEST_F(Hn700Transfer, AbsentTerminalFileIsRefusedOnUpload) {

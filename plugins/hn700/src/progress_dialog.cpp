@@ -77,7 +77,10 @@ void ProgressDialog::command(int id) {
 void ProgressDialog::tick() {
     if (!started_ || finished_) return;
     if (!pacer_.due(ui::TickCount())) return;
-    if (failures_ >= t_.retryLimit) {
+    // Failed steps in a row: on a lossy line a block may cost a few tries, and the copy goes on
+    // from its offset; a run of failures says the terminal has gone.
+    const int failures = download_ ? download_->failures() : upload_->failures();
+    if (failures >= t_.retryLimit) {
         busy_ = true;
         ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
@@ -105,7 +108,6 @@ void ProgressDialog::downloadStep() {
     using Step = ops::DownloadTransfer::Step;
     switch (download_->step()) {
         case Step::Sent:
-            failures_ = 0;
             t_.done = download_->done();
             bar_->setProgress(t_.done, t_.total);
             return;
@@ -116,12 +118,10 @@ void ProgressDialog::downloadStep() {
             finish(kLocalFailure);
             return;
         case Step::Closed:
-            failures_ = 0;
             finish(ui::IdOk);
             return;
         case Step::Refused:       // the same block goes again
         case Step::CloseRefused:  // the close is asked again
-            ++failures_;
             return;
     }
 }
@@ -143,8 +143,7 @@ void ProgressDialog::uploadStep() {
             bar_->setProgress(t_.done, t_.total);
             finish(ui::IdOk);
             return;
-        case Step::NoData:
-            ++failures_;  // never lowered: the second unusable answer of an upload ends it
+        case Step::NoData:  // asked again on the next tick
             return;
     }
 }

@@ -1,5 +1,6 @@
 // "Download or Upload..." (dialog 105): moves one file block by block on the ticks of timer
-// 100, at most one block per 50 ms after the end of the last one; two failed steps end it.
+// 100, at most one block per 50 ms after the end of the last one; two failed steps in a row
+// end it.
 #pragma once
 
 #include "hn700_window.h"
@@ -50,7 +51,6 @@ private:
     QTimer timer_;
     ui::BlockPacer pacer_;
     std::int32_t holder_ = 7500;
-    int failures_ = 0;
     bool started_ = false;
     bool busy_ = false;
     bool finished_ = false;
