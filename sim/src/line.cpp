@@ -106,6 +106,7 @@ struct Endpoint::Impl {
         };
         ++framesIn;
         ++L.stats.framesIn;
+        L.stats.bytesIn += link::kFrameOverhead + request.length;
         if (faults.cutAfter && framesIn > faults.cutAfter) {
             cut = true;
             say([&] { return "-- connection cut after " + std::to_string(faults.cutAfter) + " frames"; });
@@ -178,6 +179,7 @@ struct Endpoint::Impl {
             due += std::chrono::milliseconds(faults.delayMs);
         }
         ++L.stats.framesOut;
+        L.stats.bytesOut += wire.size();
         queue(std::move(wire), due);
     }
 };

@@ -196,3 +196,23 @@ TEST(Server, StopsWhileThePcReadsNothing) {
     stopped.get();
     EXPECT_FALSE(server.running());
 }
+
+// Benchmarks set these against a line's rate: every byte each way, unanswered requests and
+// replayed answers too.
+TEST(Endpoint, StatsCountTheWireBytesEachWay) {
+    Line line;
+    line.add('B', Model::KV450);
+    Endpoint e(line);
+    Bytes in;
+    for (const Bytes& r : {request('B', 1, req::Version), request('B', 2, req::Ack, "\x00\x01"),
+                           request('B', 3, req::Info, "NONE.TXT"), request('B', 3, req::Info, "NONE.TXT")})
+        in.insert(in.end(), r.begin(), r.end());
+    e.received(in.data(), in.size());
+    Bytes out;
+    e.takeOutput(out, Clock::now() + std::chrono::hours(1));
+    const LineStats s = line.stats();
+    EXPECT_EQ(s.bytesIn, in.size());
+    EXPECT_EQ(s.bytesOut, out.size());
+    EXPECT_EQ(s.framesOut, 3u);
+    EXPECT_EQ(out.size(), 7u + 11 + 7 + 7) << "version text, then the absent file twice";
+}

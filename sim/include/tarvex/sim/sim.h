@@ -159,6 +159,8 @@ struct Faults {
 struct LineStats {
     uint64_t framesIn = 0;
     uint64_t framesOut = 0;
+    uint64_t bytesIn = 0;   // wire bytes of the frames received
+    uint64_t bytesOut = 0;  // wire bytes of the answers sent (noise before them included)
     uint64_t replays = 0;
     uint64_t dropped = 0;
     uint64_t corrupted = 0;
