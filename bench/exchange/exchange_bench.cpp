@@ -3,6 +3,7 @@
 //             (200 blocks of 120 bytes, 50 ms apart: 10 s); goal <= 1.05;
 //   refresh:  a terminal refresh of 32 terminals with 100 files each, the time beyond its
 //             fixed 500 ms start wait; goal < 1 s.
+#include "bench_report.h"
 #include "core/address.h"
 #include "core/config_block.h"
 #include "main_window.h"
@@ -131,10 +132,16 @@ double RefreshBeyondWait() {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const double download = std::getenv("TARVEX_BENCH_SKIP_DOWNLOAD") ? 1.0 : DownloadRatio();
+    const bool skipDownload = std::getenv("TARVEX_BENCH_SKIP_DOWNLOAD") != nullptr;
+    const double download = skipDownload ? 1.0 : DownloadRatio();
     const double refresh = RefreshBeyondWait();
     std::printf("download time / pacing floor: %.3f (goal <= 1.05)\n", download);
     std::printf("refresh time beyond the start wait: %.3f s (goal < 1 s)\n", refresh);
+    if (!skipDownload)
+        bench::row("paced download of 24000 bytes against its pacing floor", "<= 1.05x",
+                   bench::format("%.3fx", download), download > 0 && download <= 1.05);
+    bench::row("refresh of 32 terminals x 100 files beyond its start wait", "< 1 s", bench::format("%.3f s", refresh),
+               refresh >= 0 && refresh < 1.0);
     const bool met = download > 0 && download <= 1.05 && refresh >= 0 && refresh < 1.0;
     return met ? 0 : 1;
 }
