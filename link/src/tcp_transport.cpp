@@ -116,6 +116,16 @@ long TcpTransport::read(uint8_t* data, size_t room, int timeoutMs) {
     if (fd_ == net::kNoSocket) return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
+        // Wait first, then take: a read mostly follows the request it waits for, before its
+        // answer can be there, and a receive ahead of the wait would find nothing.
+        net::PollEntry p{fd_, net::kReadable, 0};
+        const int r = net::poll(&p, 1, msLeft(deadline));
+        if (r == 0) return 0;
+        if (r < 0) {
+            if (net::interrupted(net::lastError())) continue;
+            fail("poll", net::lastError());
+            return -1;
+        }
         const long n = net::recv(fd_, data, room);
         const int err = n < 0 ? net::lastError() : 0;
         if (n > 0) return n;
@@ -124,19 +134,10 @@ long TcpTransport::read(uint8_t* data, size_t room, int timeoutMs) {
             close();
             return -1;
         }
-        if (net::interrupted(err)) continue;
-        if (!net::wouldBlock(err)) {
-            fail("recv", err);
-            close();
-            return -1;
-        }
-        net::PollEntry p{fd_, net::kReadable, 0};
-        const int r = net::poll(&p, 1, msLeft(deadline));
-        if (r == 0) return 0;
-        if (r < 0 && !net::interrupted(net::lastError())) {
-            fail("poll", net::lastError());
-            return -1;
-        }
+        if (net::interrupted(err) || net::wouldBlock(err)) continue;
+        fail("recv", err);
+        close();
+        return -1;
     }
 }
 
