@@ -1,0 +1,175 @@
+#include "app.h"
+
+#include "core/address.h"
+#include "core/config_file.h"
+#include "core/history.h"
+#include "ops/journal.h"
+#include "ops/local_files.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace cli {
+
+namespace {
+
+ops::Journal* JournalOfRun() { return ops::ProcessJournal("tarvex"); }
+
+}  // namespace
+
+Report::Report(const CommonOptions& options) : options_(options) {}
+
+void Report::result(const std::string& text, const nlohmann::json& object) {
+    if (options_.quiet) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (options_.json)
+        std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    else
+        std::cout << text << '\n';
+    std::cout.flush();
+}
+
+void Report::note(int code) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    worst_ = std::max(worst_, code);
+}
+
+int Report::fail(int code, std::string_view location, char address, std::string_view reason) {
+    std::string line = "tarvex: ";
+    if (!location.empty()) line += std::string(location) + ": ";
+    if (address) line += std::string(1, address) + ": ";
+    line += reason;
+    std::lock_guard<std::mutex> hold(mutex_);
+    worst_ = std::max(worst_, code);
+    std::cout.flush();
+    std::cerr << line << '\n';
+    std::cerr.flush();
+    if (options_.json) {
+        nlohmann::json o{{"error", std::string(reason)}, {"exit", code}};
+        if (!location.empty()) o["location"] = std::string(location);
+        if (address) o["address"] = std::string(1, address);
+        std::cout << o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        std::cout.flush();
+    }
+    return code;
+}
+
+void Report::writeHistory(std::string_view location, char address, std::string_view line) {
+    if (ops::Journal* journal = JournalOfRun()) journal->append(location, address, line);
+    if (!options_.verbose || line.empty()) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::cerr << core::HistoryLabel(line.front()) << ' ' << location << ' ' << (address ? address : '-')
+              << ' ' << line.substr(1) << '\n';
+}
+
+void Report::verbose(std::string_view text) {
+    if (!options_.verbose) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::cerr << text << '\n';
+}
+
+void Report::history(std::string_view location, char address, std::string_view line) {
+    writeHistory(location, address, line);
+}
+
+void Report::exchange(std::string_view location, char address, const std::optional<std::string>& sent,
+                      const std::optional<std::string>& received, int status) {
+    if (sent) writeHistory(location, address, core::HistoryLine(core::kHistorySent, *sent));
+    if (received) writeHistory(location, address, core::HistoryLine(core::kHistoryReceived, *received));
+    const std::string statusLine = core::StatusLine(status);
+    if (!statusLine.empty()) writeHistory(location, address, statusLine);
+}
+
+std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error) {
+    Configuration c;
+    if (!option.empty()) {
+        c.path = option;
+    } else {
+        // Where TarvexApp looks: beside the program (tarvex sits beside TarvexApp), or the
+        // user's copy when the program folder cannot be written.
+        core::ConfigPaths paths;
+        const std::filesystem::path self = ProgramPath();
+        paths.beside = (self.empty() ? std::filesystem::path("TarvexApp.cfg")
+                                     : self.parent_path() / "TarvexApp.cfg").string();
+        if (const std::string folder = UserConfigFolder(); !folder.empty())
+            paths.user = (std::filesystem::path(folder) / "TarvexApp" / "TarvexApp.cfg").string();
+        c.path = core::ConfigReadPath(paths);
+    }
+    c.block = std::make_unique<core::ConfigBlock>();
+    if (!core::ReadConfiguration(*c.block, c.path)) {
+        std::error_code ec;
+        *error = c.path + (std::filesystem::exists(c.path, ec) ? ": not a whole configuration file"
+                                                               : ": no configuration file (set up locations "
+                                                                 "in TarvexApp, or give --config)");
+        return std::nullopt;
+    }
+    return c;
+}
+
+const core::LocationRecord* FindLocation(const core::ConfigBlock& block, std::string_view name) {
+    if (name.empty()) return nullptr;
+    const int i = core::FindLocationByName(block, name);
+    return i < 0 ? nullptr : &core::LocationAt(block, i);
+}
+
+const char* TypeName(const core::LocationRecord& location) {
+    switch (location.type) {
+        case core::kTypeDirect: return "Direct";
+        case core::kTypeModem: return "Modem";
+        case core::kTypeTcpIp: return "TCP/IP";
+        default: return "?";
+    }
+}
+
+std::string LineText(const core::LocationRecord& l) {
+    if (l.type == core::kTypeTcpIp)
+        return std::string(core::FieldText(l.ipAddress)) + ":" + std::string(core::FieldText(l.port));
+    std::string s = "COM" + std::to_string(l.comm.port);
+    if (l.type == core::kTypeModem) s += " dial " + std::string(core::FieldText(l.call));
+    return s;
+}
+
+std::string AddressesInUse(const core::LocationRecord& location) {
+    std::string s;
+    for (int i = 0; i < core::kAddressCount; ++i)
+        if (core::AddressEnabled(location, i)) s += core::AddressLetter(i);
+    return s;
+}
+
+char CheckAddress(const core::LocationRecord& location, std::string_view text, std::string* reason) {
+    if (text.size() != 1 || core::AddressIndexChecked(text[0]) < 0) {
+        *reason = "bad address '" + std::string(text) + "' (one of A to Y or 0 to 6)";
+        return '\0';
+    }
+    if (!core::AddressEnabled(location, core::AddressIndexChecked(text[0]))) {
+        *reason = "address " + std::string(text) + " is not in use at this location (in use: " +
+                  AddressesInUse(location) + ")";
+        return '\0';
+    }
+    return text[0];
+}
+
+std::optional<TerminalFileName> ParseTerminalFile(const core::LocationRecord& location,
+                                                  std::string_view text, bool nameRequired,
+                                                  std::string* reason) {
+    const std::size_t colon = text.find(':');
+    TerminalFileName f;
+    f.letter = CheckAddress(location, text.substr(0, colon), reason);
+    if (!f.letter) return std::nullopt;
+    std::string_view name = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    if (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+    if (name.empty() && !nameRequired) return f;
+    if (!ops::IsSafeLocalName(name)) {
+        *reason = name.empty() ? "no file name after '" + std::string(1, f.letter) + ":'"
+                               : "unsafe file name '" + std::string(name) +
+                                     "' (a name may hold no separator, drive or control character)";
+        return std::nullopt;
+    }
+    f.name = std::string(name);
+    return f;
+}
+
+}  // namespace cli

@@ -1,0 +1,116 @@
+// What every command of tarvex shares: the options common to all, the exit codes, the
+// configuration and the location a command names, the report on stdout and stderr, and the
+// History lines that go to the journal.
+#pragma once
+
+#include "core/config_block.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Exit codes, as the manual lists them. A run that meets several failures ends with the
+// largest code among them.
+enum Exit : int {
+    kExitOk = 0,
+    kExitTerminal = 1,    // a terminal refused, failed or did not answer
+    kExitUsage = 2,       // bad options, an unknown location, a bad address or name
+    kExitLine = 3,        // the line could not be reached (opened, connected or dialled)
+    kExitLocalFile = 4,   // a local file could not be read, written or made
+    kExitInUse = 5,       // the line is held by the window or another tarvex
+};
+
+struct CommonOptions {
+    std::string config;   // empty: where TarvexApp finds its file
+    bool json = false;    // one JSON object per line on stdout
+    bool quiet = false;   // nothing on stdout; failures still on stderr
+    bool verbose = false; // the History lines on stderr as well
+};
+
+// What a run writes: results on stdout (text, or one JSON object per line), failures on stderr
+// naming the location, the address and the reason, History lines to the journal. Safe to use
+// from several threads (the lines of a parallel poll share one).
+class Report {
+public:
+    explicit Report(const CommonOptions& options);
+
+    const CommonOptions& options() const { return options_; }
+
+    // A result: the text line in text mode, the object in JSON mode; nothing with --quiet.
+    void result(const std::string& text, const nlohmann::json& object);
+
+    // A failure: "tarvex: <location>: <address>: <reason>" on stderr (parts left out when empty),
+    // and in JSON mode an object with "error" on stdout too. Returns code, so that a command can
+    // "return report.fail(...)"; the largest code met is kept in worst().
+    int fail(int code, std::string_view location, char address, std::string_view reason);
+
+    // A History line (kind letter and text) of location and address: into the journal, and on
+    // stderr with --verbose.
+    void history(std::string_view location, char address, std::string_view line);
+    // The exchange as the window records it: sent, received, and the status line of status.
+    void exchange(std::string_view location, char address, const std::optional<std::string>& sent,
+                  const std::optional<std::string>& received, int status);
+
+    // A line for the operator on stderr, only with --verbose (the modem's dialogue).
+    void verbose(std::string_view text);
+
+    int worst() const { return worst_; }
+    // Lets a part of the run count in worst() without a message (when a message went already).
+    void note(int code);
+
+private:
+    void writeHistory(std::string_view location, char address, std::string_view line);
+
+    CommonOptions options_;
+    std::mutex mutex_;
+    int worst_ = kExitOk;
+};
+
+// The configuration a command works on.
+struct Configuration {
+    std::string path;
+    std::unique_ptr<core::ConfigBlock> block;
+};
+
+// Reads the file of --config, or the one TarvexApp would read. An error message when there is
+// no whole configuration to read.
+std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error);
+
+// The location named exactly so (names are case-sensitive, as in the window); nullptr for none.
+const core::LocationRecord* FindLocation(const core::ConfigBlock& block, std::string_view name);
+
+// "TCP/IP", "Direct", "Modem".
+const char* TypeName(const core::LocationRecord& location);
+// What reaches the line: "127.0.0.1:3001", "COM3", "COM3 dial 5551234".
+std::string LineText(const core::LocationRecord& location);
+// The letters of the addresses in use, in index order.
+std::string AddressesInUse(const core::LocationRecord& location);
+
+// The location's name as its record holds it.
+inline std::string NameOf(const core::LocationRecord& location) {
+    return std::string(core::FieldText(location.name));
+}
+
+// Checks an address text: one of the 32 letters, in use at location. The letter, or '\0' with
+// the reason.
+char CheckAddress(const core::LocationRecord& location, std::string_view text, std::string* reason);
+
+// "A:NAME" or "A:\NAME": the letter and the name, each checked. The name must be one a local
+// path can carry (no separator, drive or control character, not "." or ".."), the same rule the
+// window applies to a terminal's file names.
+struct TerminalFileName {
+    char letter = '\0';
+    std::string name;
+    std::string text() const { return std::string(1, letter) + ":\\" + name; }
+};
+std::optional<TerminalFileName> ParseTerminalFile(const core::LocationRecord& location,
+                                                  std::string_view text, bool nameRequired,
+                                                  std::string* reason);
+
+}  // namespace cli

@@ -1,0 +1,32 @@
+// The command groups of tarvex. Each adds its subcommands to the program and says what each
+// runs once the command line has been read.
+#pragma once
+
+#include "app.h"
+
+#include <functional>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace cli {
+
+struct Command {
+    CLI::App* app = nullptr;
+    // Runs the command on the configuration; the exit code.
+    std::function<int(Report&, Configuration&)> run;
+};
+using Commands = std::vector<Command>;
+
+void AddInfoCommands(CLI::App& app, Commands& commands);      // locations, terminals, list
+void AddFileCommands(CLI::App& app, Commands& commands);      // get, put, delete
+void AddPollCommand(CLI::App& app, Commands& commands);       // poll
+void AddTerminalCommands(CLI::App& app, Commands& commands);  // clock, run, reset
+
+// The location a command names, or a usage failure reported. The configuration path is named
+// in the message, so a wrong --config shows at once.
+const core::LocationRecord* NamedLocation(Report& report, const Configuration& config, const std::string& name);
+
+}  // namespace cli

@@ -1,0 +1,114 @@
+#include "poll_run.h"
+
+#include "core/address.h"
+#include "ops/poll.h"
+#include "ops/poll_file.h"
+#include "session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace cli {
+
+const char* AddressOutcome::endText() const {
+    switch (end) {
+        case End::NoMoreRecords: return "no more records";
+        case End::Silent: return "silent";
+        case End::GaveUp: return "gave up";
+        case End::Pending: break;
+    }
+    return "not polled";
+}
+
+int PollOutcome::records() const {
+    int n = 0;
+    for (const auto& a : addresses) n += a.records;
+    return n;
+}
+
+std::string PollOutcome::summary() const {
+    std::string s;
+    for (const auto& a : addresses) {
+        if (!s.empty()) s += ", ";
+        s += std::string(1, a.address) + " " + std::to_string(a.records);
+        if (a.end != AddressOutcome::End::NoMoreRecords) s += std::string(" ") + a.endText();
+    }
+    return s.empty() ? std::string("no address polled") : s;
+}
+
+PollOutcome PollLocation(Report& report, const core::LocationRecord& location, const PollSpec& spec) {
+    PollOutcome out;
+    out.location = NameOf(location);
+    out.file = spec.file;
+    for (char a : AddressesInUse(location))
+        if (!spec.only || a == spec.only) out.addresses.push_back({a});
+
+    Session session(report, location);
+    if ((out.exit = session.open()) != kExitOk) return out;
+
+    std::FILE* file = ops::OpenPollFile(spec.file, spec.append);
+    if (!file) {
+        out.exit = report.fail(kExitLocalFile, out.location, '\0', "File create: " + spec.file);
+        return out;
+    }
+    report.exchange(out.location, '\0', std::string("Polling"), std::nullopt, 0);
+
+    ops::PollPasses passes =
+        spec.only ? ops::PollPasses::Only(core::AddressIndexChecked(spec.only)) : ops::PollPasses::All();
+    const auto outcomeOf = [&](char letter) -> AddressOutcome* {
+        for (auto& a : out.addresses)
+            if (a.address == letter) return &a;
+        return nullptr;
+    };
+    const auto pending = [&] {
+        for (const auto& a : out.addresses)
+            if (a.end == AddressOutcome::End::Pending) return true;
+        return false;
+    };
+    std::vector<int> otherAnswers(out.addresses.size(), 0);
+
+    // Ticks come at the window's period; a tick that takes longer is followed at once.
+    auto next = std::chrono::steady_clock::now();
+    bool writeFailed = false;
+    while (pending()) {
+        next += std::chrono::milliseconds(kPollTickMs);
+        std::this_thread::sleep_until(next);
+        if (std::chrono::steady_clock::now() > next) next = std::chrono::steady_clock::now();
+        const ops::PollStep step =
+            ops::PollTick(passes, session.link(), location.addressFlags, file, nullptr, nullptr);
+        if (step.ended()) break;  // the window's own end: passes without a single answer
+        if (step.tick.kind != ops::PollPasses::Tick::Poll) continue;
+        AddressOutcome* a = outcomeOf(core::AddressLetter(step.tick.index));
+        if (!a) continue;
+        a->records += step.drain.records;
+        switch (step.drain.end) {
+            case ops::DrainEnd::EndOfRecords: a->end = AddressOutcome::End::NoMoreRecords; break;
+            case ops::DrainEnd::TimedOut: a->end = AddressOutcome::End::Silent; break;
+            case ops::DrainEnd::GaveUp:
+                if (++otherAnswers[static_cast<std::size_t>(a - out.addresses.data())] >= kPollGiveUpPasses)
+                    a->end = AddressOutcome::End::GaveUp;
+                break;
+            case ops::DrainEnd::WriteFailed: writeFailed = true; break;
+        }
+        if (writeFailed) break;
+    }
+    const bool closed = std::fclose(file) == 0;
+    if (writeFailed || !closed) {
+        report.exchange(out.location, '\0', std::nullopt, std::string("<STOPPED>"), 0);
+        out.exit = report.fail(kExitLocalFile, out.location, '\0', "File write: " + spec.file);
+    }
+    for (auto& a : out.addresses) {
+        if (a.end == AddressOutcome::End::Pending) a.end = AddressOutcome::End::Silent;
+        if (a.end != AddressOutcome::End::NoMoreRecords) {
+            report.fail(kExitTerminal, out.location, a.address,
+                        a.end == AddressOutcome::End::Silent ? "no answer to the poll <TIMEOUT>"
+                                                             : "polling gave up after repeated errors");
+            out.exit = std::max(out.exit, static_cast<int>(kExitTerminal));
+        }
+    }
+    report.history(out.location, '\0', "IPoll " + std::to_string(out.records()) + " records: " + out.summary());
+    return out;
+}
+
+}  // namespace cli

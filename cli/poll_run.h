@@ -1,0 +1,45 @@
+// One polling run on one location, unattended: the polling window's ticks and drains, ended by
+// itself once every chosen terminal has answered "no more records" or stayed silent.
+#pragma once
+
+#include "app.h"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Tick period of the polling window: one address is asked per tick.
+inline constexpr int kPollTickMs = 100;
+// A terminal that keeps giving other answers (an error, a length the room cannot take) is
+// asked again on this many passes before it counts as failed.
+inline constexpr int kPollGiveUpPasses = 3;
+
+struct PollSpec {
+    std::string file;       // the poll data file
+    bool append = true;     // add to an existing file
+    char only = '\0';       // one address, or '\0' for every address in use
+};
+
+struct AddressOutcome {
+    char address = '\0';
+    int records = 0;
+    enum class End { Pending, NoMoreRecords, Silent, GaveUp } end = End::Pending;
+    const char* endText() const;
+};
+
+struct PollOutcome {
+    std::string location;
+    std::string file;
+    int exit = kExitOk;
+    std::vector<AddressOutcome> addresses;
+    int records() const;
+    // "A 12, B 0 silent, C 3 gave up"
+    std::string summary() const;
+};
+
+// Polls location into spec.file; failures reported as they happen; the per-address results and
+// the summary line are left to the caller.
+PollOutcome PollLocation(Report& report, const core::LocationRecord& location, const PollSpec& spec);
+
+}  // namespace cli

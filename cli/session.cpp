@@ -1,0 +1,104 @@
+#include "session.h"
+
+#include "core/list_lines.h"
+#include "core/status.h"
+#include "ops/line_open.h"
+#include "ops/state_folder.h"
+#include "ops/terminal_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+namespace cli {
+
+namespace {
+
+// The modem's dialogue goes where the History goes with --verbose.
+struct ModemEcho {
+    Report* report;
+    std::string location;
+};
+
+void ShowModemLine(void* target, const char* text) {
+    auto* echo = static_cast<ModemEcho*>(target);
+    if (echo && text) echo->report->verbose(echo->location + ": " + text);
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+Session::Session(Report& report, const core::LocationRecord& location)
+    : report_(report), location_(location), name_(NameOf(location)) {}
+
+Session::~Session() { close(); }
+
+int Session::open() {
+    const std::filesystem::path state = ops::StateFolder();
+    if (!state.empty()) {
+        switch (lock_.take(state, ops::LineLockName(location_), ops::ThisProcess("tarvex", name_))) {
+            case ops::LocationLock::Take::Taken: break;
+            case ops::LocationLock::Take::Held:
+                return report_.fail(kExitInUse, name_, '\0', "the line is in use by " + lock_.holder().describe());
+            case ops::LocationLock::Take::Failed:
+                return report_.fail(kExitLocalFile, name_, '\0', "cannot make the line lock: " + lock_.error());
+        }
+    }
+    std::memset(&link_, 0, sizeof link_);
+    if (Tarvex_Init(&link_) == 0) return report_.fail(kExitLine, name_, '\0', "the link library did not start");
+    initialised_ = true;
+    if (ops::ChooseLine(link_, location_) == 0)
+        return report_.fail(kExitLine, name_, '\0', "line " + LineText(location_) + " refused its settings");
+    if (Tarvex_Connect(&link_) == 0)
+        return report_.fail(kExitLine, name_, '\0', "line " + LineText(location_) + " not reached");
+    connected_ = true;
+    if (location_.type == core::kTypeModem) {
+        ModemEcho echo{&report_, name_};
+        TarvexDisplay display{&ShowModemLine, &echo};
+        if (ops::DialModem(link_, location_, &display) == 0)
+            return report_.fail(kExitLine, name_, '\0', "the modem did not reach " + LineText(location_));
+        dialled_ = true;
+    }
+    report_.exchange(name_, '\0', std::string("Connect"), std::nullopt, TARVEX_ACK);
+    return kExitOk;
+}
+
+void Session::close() {
+    if (dialled_) ops::HangUpModem(link_, location_, nullptr);
+    if (connected_) Tarvex_Disconnect(&link_);
+    if (initialised_) Tarvex_Done(&link_);
+    dialled_ = connected_ = initialised_ = false;
+    lock_.release();
+}
+
+Session::Version Session::version(char letter) {
+    const ops::VersionAnswer answer = ops::QueryVersion(&link_, letter);
+    return {answer.status, answer.text};
+}
+
+bool Session::refusesFiles(char letter) {
+    const Version v = version(letter);
+    if (v.status != TARVEX_OK) {
+        terminalFailed(letter, "no answer to the version request", v.status);
+        return true;
+    }
+    if (!SameWord(core::ModelWord(v.text), "KV410")) return false;
+    report_.history(name_, letter, "INot supported");
+    report_.fail(kExitTerminal, name_, letter, "Not supported (" + v.text + ")");
+    return true;
+}
+
+int Session::terminalFailed(char letter, std::string_view what, int status) {
+    std::string reason(what);
+    if (const char* text = core::StatusText(status)) reason += std::string(" ") + text;
+    else reason += " (status " + std::to_string(status) + ")";
+    return report_.fail(kExitTerminal, name_, letter, reason);
+}
+
+}  // namespace cli
