@@ -1,0 +1,136 @@
+// tarvex poll: it ends by itself, writes the records as they came, counts them per address,
+// leaves a summary in the journal, and polls many lines side by side with --all-locations.
+#include "cli_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+using tarvex::sim::Model;
+using namespace clitest;
+
+namespace {
+
+class Poll : public TarvexCli {
+protected:
+    void queue(tarvex::sim::Line& l, char a, const std::string& record) {
+        l.edit(a, [&](tarvex::sim::Terminal& t) { t.queueRecord(std::string_view(record)); });
+    }
+    std::size_t queued(tarvex::sim::Line& l, char a) {
+        std::size_t n = 0;
+        l.inspect(a, [&](const tarvex::sim::Terminal& t) { n = t.records.size(); });
+        return n;
+    }
+};
+
+TEST_F(Poll, EndsOnceEveryTerminalSaidNoMoreAndCountsPerAddress) {
+    tarvex::sim::Line line;
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    line.add('C', Model::KV480);
+    const std::string binary("\0\xff\x1a\r", 4);
+    queue(line, 'A', "0001,IN\r\n");
+    queue(line, 'A', "0002,OUT\r\n");
+    queue(line, 'C', binary);
+    tcpLocation("Dock", "ABC", serve(line));
+
+    const Ran r = tarvex({"poll", "Dock"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Dock\tA\t2 records\tno more records\nDock\tB\t0 records\tno more records\n"
+                     "Dock\tC\t1 records\tno more records\n");
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n0002,OUT\r\n" + binary);
+    EXPECT_EQ(queued(line, 'A') + queued(line, 'C'), 0u);
+    const auto j = journalEntries();
+    ASSERT_GE(j.size(), 3u);
+    EXPECT_EQ(j[2], "tarvex\tDock\t-\tSend\tPolling");
+    EXPECT_EQ(j.back(), "tarvex\tDock\t-\tInfo\tPoll 3 records: A 2, B 0, C 1");
+}
+
+TEST_F(Poll, AppendsByDefaultOverwriteEmptiesAndAddressPollsOnlyThatTerminal) {
+    tarvex::sim::Line line;
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    tcpLocation("Dock", "AB", serve(line));
+    const fs::path file = dir / "out.dat";
+    std::ofstream(file) << "old\n";
+
+    queue(line, 'A', "a1\n");
+    queue(line, 'B', "b1\n");
+    const Ran one = tarvex({"poll", "Dock", "--address", "B", "--file", file.string()});
+    ASSERT_EQ(one.exit, 0) << one.err;
+    EXPECT_EQ(one.out, "Dock\tB\t1 records\tno more records\n");
+    EXPECT_EQ(ReadFile(file), "old\nb1\n");
+    EXPECT_EQ(queued(line, 'A'), 1u);
+
+    const Ran all = tarvex({"--json", "poll", "Dock", "--file", file.string(), "--overwrite"});
+    ASSERT_EQ(all.exit, 0) << all.err;
+    EXPECT_EQ(ReadFile(file), "a1\n");
+    const auto first = nlohmann::json::parse(Lines(all.out).at(0));
+    EXPECT_EQ(first["address"], "A");
+    EXPECT_EQ(first["records"], 1);
+    EXPECT_EQ(first["end"], "no more records");
+    EXPECT_EQ(first["file"], file.string());
+}
+
+TEST_F(Poll, ASilentTerminalEndsThePollAsFailedAndTheOthersAreCollected) {
+    tarvex::sim::Line line;
+    line.add('A', Model::KV450).silent = true;
+    line.add('B', Model::KV450);
+    queue(line, 'B', "b1\n");
+    tcpLocation("Dock", "AB", serve(line));
+    const Ran r = tarvex({"poll", "Dock"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "Dock\tA\t0 records\tsilent\nDock\tB\t1 records\tno more records\n");
+    EXPECT_EQ(r.err, "tarvex: Dock: A: no answer to the poll <TIMEOUT>\n");
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "b1\n");
+    EXPECT_EQ(journalEntries().back(), "tarvex\tDock\t-\tInfo\tPoll 1 records: A 0 silent, B 1");
+}
+
+TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
+    tarvex::sim::Line lines[3];
+    for (int i = 0; i < 3; ++i) {
+        lines[i].add('A', Model::KV450);
+        for (int k = 0; k <= i; ++k) queue(lines[i], 'A', "L" + std::to_string(i) + "R" + std::to_string(k) + "\n");
+        fs::create_directories(dir / ("site" + std::to_string(i)));
+        tcpLocation("Site " + std::to_string(i), "A", serve(lines[i]), "1", dir / ("site" + std::to_string(i)));
+    }
+    location("Serial one", core::kTypeDirect, "A");  // not polled side by side
+
+    const Ran r = tarvex({"poll", "--all-locations", "--jobs", "3", "--locations", "Site 0,Site 2"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "site0" / "Poll.Dat"), "L0R0\n");
+    EXPECT_FALSE(fs::exists(dir / "site1" / "Poll.Dat"));
+    EXPECT_EQ(ReadFile(dir / "site2" / "Poll.Dat"), "L2R0\nL2R1\nL2R2\n");
+    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 4 records, 0 with failures");
+
+    const Ran every = tarvex({"poll", "--all-locations"});
+    ASSERT_EQ(every.exit, 0) << every.err;
+    EXPECT_EQ(ReadFile(dir / "site1" / "Poll.Dat"), "L1R0\nL1R1\n");
+    EXPECT_EQ(Lines(every.out).back(), "polled 3 locations, 2 records, 0 with failures");
+    EXPECT_EQ(journalEntries().back(), "tarvex\t\t-\tInfo\tPoll of all locations: 3 locations, 2 records, 0 with failures");
+}
+
+TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
+    tarvex::sim::Line line;
+    line.add('A', Model::KV450);
+    const int port = serve(line);
+    tcpLocation("One", "A", port);
+    tcpLocation("Two", "A", port);  // the same local directory as One
+    location("Serial one", core::kTypeDirect, "A");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"poll", "--all-locations"}, "polls into "},
+        {{"poll", "--all-locations", "--locations", "Serial one"}, "not a TCP/IP location"},
+        {{"poll", "--all-locations", "--locations", "Three"}, "Three: unknown location"},
+        {{"poll", "--all-locations", "--file", "x.dat"}, "give no location, --address or --file"},
+        {{"poll", "--all-locations", "--jobs", "0"}, ""},
+        {{"poll"}, "poll needs a location"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = tarvex(c.args);
+        EXPECT_EQ(r.exit, 2) << c.args.back();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
