@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -17,12 +18,48 @@ const char kExitCodes[] =
     "  4  a local file could not be read, written or made\n"
     "  5  the line is in use by TarvexApp or another tarvex\n";
 
+// The first word that is no option, skipping the value of --config: the command's name.
+std::string CommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--config") {
+            ++i;
+            continue;
+        }
+        if (!a.empty() && a[0] != '-') return a;
+    }
+    return {};
+}
+
+// The command the line named, or the program itself: whose usage a refusal shows.
+const CLI::App* Named(const CLI::App& app, const cli::Commands& commands) {
+    for (const cli::Command& c : commands)
+        if (c.app->parsed()) return c.app;
+    return &app;
+}
+
+// An option word that neither the command nor the program knows. The parser names a missing
+// argument first; an unknown option is the better reason to give.
+std::string UnknownOption(int argc, char** argv, const CLI::App& app, const CLI::App* named) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") break;
+        if (a.size() < 2 || a[0] != '-') continue;
+        a = a.substr(0, a.find('='));
+        if (!named->get_option_no_throw(a) && !app.get_option_no_throw(a)) return a;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"tarvex: the terminal lines of TarvexApp from the command line", "tarvex"};
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("tarvex ") + TARVEX_VERSION);
+    auto formatter = std::make_shared<CLI::Formatter>();
+    formatter->label("Usage", "usage");
+    app.formatter(formatter);
     app.require_subcommand(1, 1);
     // The options common to every command may stand before or after the command's name.
     app.fallthrough();
@@ -40,16 +77,25 @@ int main(int argc, char** argv) {
     cli::AddTerminalCommands(app, commands);
 
     try {
+        const std::string word = CommandWord(argc, argv);
+        const auto known = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; });
+        if (!word.empty() && known.empty())
+            throw CLI::ParseError("unknown command '" + word + "' (tarvex --help lists them)", cli::kExitUsage);
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? cli::kExitOk : cli::kExitUsage;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        const CLI::App* named = Named(app, commands);
+        const std::string name = named == &app ? std::string("tarvex") : "tarvex " + named->get_name();
+        const std::string unknown = UnknownOption(argc, argv, app, named);
+        std::cerr << "tarvex: " << (unknown.empty() ? std::string(e.what()) : "unknown option '" + unknown + "'") << "\n"
+                  << formatter->make_usage(named, name) << "Run with --help for more information.\n";
+        return cli::kExitUsage;
     }
 
     cli::Report report(common);
     std::string error;
     auto config = cli::LoadConfiguration(common.config, &error);
-    if (!config) return report.fail(cli::kExitUsage, "", '\0', error);
+    if (!config) return report.fail(cli::kExitLocalFile, "", '\0', error);
     for (const cli::Command& c : commands)
         if (c.app->parsed()) return c.run(report, *config);
     return report.fail(cli::kExitUsage, "", '\0', "no command");

@@ -166,8 +166,8 @@ TEST_F(TcpLine, BadInputIsRefusedWithItsExitCodeAndReason) {
         {{"reset", "North depot"}, 2, "give an address or --all"},
         {{"poll", "North depot", "--address", "B", "--all"}, 2, "not both"},
         {{"poll", "North depot", "--file", (dir / "no" / "such" / "P.DAT").string()}, 4, "File create: "},
-        {{"frobnicate"}, 2, ""},
-        {{"list", "North depot", "--bogus"}, 2, ""},
+        {{"frobnicate"}, 2, "tarvex: unknown command 'frobnicate'"},
+        {{"list", "North depot", "--bogus"}, 2, "tarvex: unknown option '--bogus'\nusage: tarvex list"},
         {{"get", "North depot"}, 2, "file is required"},
     };
     for (const auto& c : cases) {
@@ -235,9 +235,9 @@ TEST_F(TcpLine, HelpAndVersionEndWell) {
     EXPECT_EQ(v.out.rfind("tarvex ", 0), 0u);
 }
 
-TEST_F(TcpLine, AMissingConfigurationIsAUsageErrorNamingTheFile) {
+TEST_F(TcpLine, AMissingConfigurationIsALocalFileErrorNamingTheFile) {
     const Ran r = RunTarvex({"--config", (dir / "none.cfg").string(), "locations"}, dir);
-    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.exit, 4);
     EXPECT_NE(r.err.find((dir / "none.cfg").string() + ": no configuration file"), std::string::npos) << r.err;
 }
 
