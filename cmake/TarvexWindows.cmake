@@ -54,3 +54,53 @@ foreach(lib spdlog fmt CLI nlohmann asio asio.hpp)
   endif()
 endforeach()
 include_directories(SYSTEM ${tarvex_host_headers})
+
+# find_package() of those libraries finds a small package of ours that points at the same folder
+# of links (Debian's own package files would add the host's /usr/include to the target's build).
+function(tarvex_windows_header_package name target)
+  set(dir ${CMAKE_BINARY_DIR}/host-packages/${name})
+  file(WRITE ${dir}/${name}Config.cmake
+    "if(NOT TARGET ${target})\n"
+    "  add_library(${target} INTERFACE IMPORTED)\n"
+    "  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"${tarvex_host_headers}\")\n"
+    "endif()\n")
+  set(${name}_DIR ${dir} CACHE PATH "" FORCE)
+endfunction()
+tarvex_windows_header_package(CLI11 CLI11::CLI11)
+tarvex_windows_header_package(nlohmann_json nlohmann_json::nlohmann_json)
+tarvex_windows_header_package(spdlog spdlog::spdlog_header_only)
+
+# build-windows/dist: what a Windows user unpacks. Made once every target is known.
+function(tarvex_windows_dist)
+  set(dist ${CMAKE_BINARY_DIR}/dist)
+  set(programs)
+  set(shipped)
+  foreach(t TarvexDll VornaConv tarvex tarvex-sim vorna2txt vorna-sample tarvex-democfg)
+    if(TARGET ${t})
+      list(APPEND programs $<TARGET_FILE:${t}>)
+      list(APPEND shipped ${dist}/$<TARGET_FILE_NAME:${t}>)
+    endif()
+  endforeach()
+  foreach(dll ${TARVEX_RUNTIME_DLLS})
+    get_filename_component(name ${dll} NAME)
+    list(APPEND shipped ${dist}/${name})
+  endforeach()
+  add_custom_target(dist ALL
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/include ${dist}/lib
+    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${TARVEX_RUNTIME_DLLS} ${dist}
+    # The build keeps its debug information; the user's copy goes without.
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${shipped}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt ${dist}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/link/include/tarvex.h
+            ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv> ${dist}/lib
+    COMMENT "Windows folder to unpack: ${dist}"
+    VERBATIM)
+  foreach(t TarvexDll VornaConv tarvex tarvex-sim vorna2txt vorna-sample tarvex-democfg)
+    if(TARGET ${t})
+      add_dependencies(dist ${t})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvex_windows_dist)
