@@ -152,7 +152,26 @@ void PtyFront::stop() {
 }
 
 // What the front keeps while one PC has the port open.
+// What the front keeps while one PC has the port open, and the steps of serving it: read what
+// the PC sent, decode it for the modem or the terminals, and reply at the line's rate.
 struct PtyFront::Session {
+    Session(PtyFront& front, Clock::time_point now);
+
+    // How long to sleep: the next character due, held answers, modem timers, the ring.
+    int sleepMs(Clock::time_point now) const;
+    // The rate the PC's port is set to now, noted when it changed.
+    LineRate followPcRate();
+    // Read step: the PC's bytes into in; false when the PC has closed the port.
+    bool read(short revents, uint8_t* in, size_t room, size_t& got);
+    // Decode step: bytes from the PC to the modem or, as frames, to the terminals that hear them.
+    void fromPc(const uint8_t* data, size_t size, Clock::time_point t);
+    // Reply step: the modem's texts and the terminals' answers queued, then what is due written.
+    void reply(Clock::time_point t);
+    void writeDue(const LineRate& rate);
+    // The PC closed the port: a modem sees its DTR drop.
+    void closed();
+
+    PtyFront& front;
     std::unique_ptr<Endpoint> endpoint;
     link::FrameDecoder decoder;
     std::unique_ptr<ModemFront> modem;
@@ -164,205 +183,238 @@ struct PtyFront::Session {
     std::optional<Clock::time_point> ringAt;
     std::map<char, Bytes> packets;        // parameter packets last seen per terminal
     LineRate pcRate;
+
+private:
+    LineRate portRate() const;
+    void toLine(const uint8_t* data, size_t size, Clock::time_point now);
+    void followPacket(char a);
+    void queueForPc(const Bytes& out, Clock::time_point now);
+    void modemStep(Clock::time_point t);
+    void lineStep(Clock::time_point t);
+    Bytes out_, lineBytes_;
 };
 
-void PtyFront::serve() {
-    uint8_t buf[4096];
-    bool present = false;
-    std::unique_ptr<Session> s;
+PtyFront::Session::Session(PtyFront& f, Clock::time_point now) : front(f) {
+    pcRate = portRate();
+    for (char a : front.line_.addresses())
+        front.line_.inspect(a, [&](const Terminal& t) { packets[a] = t.parameterPacket; });
+    if (front.options_.modem) {
+        modem = std::make_unique<ModemFront>(front.options_.modemOptions);
+        modem->setLog(front.options_.log);
+        if (front.options_.ringAfterMs > 0) ringAt = now + std::chrono::milliseconds(front.options_.ringAfterMs);
+    } else {
+        endpoint = std::make_unique<Endpoint>(front.line_);
+    }
+    front.say("serial: the PC opened " + front.slavePath_ + " at " + pcRate.text());
+}
 
-    auto pcRate = [&]() {
-        LineRate r;
-        struct termios t {};
-        if (::tcgetattr(master_, &t) != 0) return r;
-        r.baud = baudOfSpeed(::cfgetospeed(&t));
-        r.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
-        r.parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
-        if ((t.c_cflag & CSIZE) != CS8) r.baud = 0;  // seven data bits hear nothing of ours
-        return r;
-    };
+LineRate PtyFront::Session::portRate() const {
+    LineRate r;
+    struct termios t {};
+    if (::tcgetattr(front.master_, &t) != 0) return r;
+    r.baud = baudOfSpeed(::cfgetospeed(&t));
+    r.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    r.parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    if ((t.c_cflag & CSIZE) != CS8) r.baud = 0;  // seven data bits hear nothing of ours
+    return r;
+}
 
-    auto opened = [&](Clock::time_point now) {
-        s = std::make_unique<Session>();
-        s->pcRate = pcRate();
-        for (char a : line_.addresses())
-            line_.inspect(a, [&](const Terminal& t) { s->packets[a] = t.parameterPacket; });
-        if (options_.modem) {
-            s->modem = std::make_unique<ModemFront>(options_.modemOptions);
-            s->modem->setLog(options_.log);
-            if (options_.ringAfterMs > 0) s->ringAt = now + std::chrono::milliseconds(options_.ringAfterMs);
-        } else {
-            s->endpoint = std::make_unique<Endpoint>(line_);
+int PtyFront::Session::sleepMs(Clock::time_point now) const {
+    std::optional<Clock::time_point> wakeAt;
+    auto take = [&](std::optional<Clock::time_point> t) { if (t && (!wakeAt || *t < wakeAt)) wakeAt = t; };
+    if (sent < toPc.size()) take(lineFreeAt + wireTime(pcRate, chunkOf(pcRate, toPc.size() - sent)));
+    if (endpoint) take(endpoint->nextDue());
+    if (modem) take(modem->nextEvent());
+    take(ringAt);
+    if (!wakeAt) return 200;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(*wakeAt - now).count();
+    return us <= 0 ? 0 : int(std::min<long long>((us + 999) / 1000, 200));
+}
+
+LineRate PtyFront::Session::followPcRate() {
+    const LineRate rate = portRate();
+    if (!(rate == pcRate)) {
+        front.say("serial: the PC set " + rate.text());
+        pcRate = rate;
+    }
+    if (modem) modem->setDteRate(rate.baud);
+    return rate;
+}
+
+bool PtyFront::Session::read(short revents, uint8_t* in, size_t room, size_t& got) {
+    got = 0;
+    bool gone = (revents & POLLHUP) && !(revents & POLLIN);
+    if (revents & POLLIN) {
+        const ssize_t n = ::read(front.master_, in, room);
+        if (n < 0 && errno == EIO) {
+            gone = true;  // the PC closed the port
+        } else if (n > 0 && !deaf) {
+            got = size_t(n);
         }
-        say("serial: the PC opened " + slavePath_ + " at " + s->pcRate.text());
-    };
+    }
+    return !gone;
+}
 
-    auto closed = [&] {
-        if (s && s->modem) s->modem->dtrDropped();
-        s.reset();
-        say("serial: the PC closed " + slavePath_);
-    };
+void PtyFront::Session::fromPc(const uint8_t* data, size_t size, Clock::time_point t) {
+    if (!modem) {
+        toLine(data, size, t);
+        return;
+    }
+    out_.clear();
+    lineBytes_.clear();
+    modem->fromPc(data, size, t, out_, lineBytes_);
+    queueForPc(out_, t);
+    if (!lineBytes_.empty()) toLine(lineBytes_.data(), lineBytes_.size(), t);
+}
 
-    // After a request reached a terminal: a parameter packet it took moves it to that rate.
-    auto followPacket = [&](char a) {
-        Bytes now;
-        if (!line_.inspect(a, [&](const Terminal& t) { now = t.parameterPacket; })) return;
-        Bytes& seen = s->packets[a];
-        if (now == seen) return;
-        seen = now;
-        if (now.size() < 4) return;
-        LineRate r;
-        r.baud = baudOfCode(now[0]);
-        r.stopBits = now[1] == '2' ? 2 : 1;
-        r.parity = (now[3] == 'O' || now[3] == 'E') ? char(now[3]) : 'N';
-        if (r.baud == 0) return;
-        setTerminalRate(a, r);
-        say(std::string("serial: ") + a + " now listens at " + r.text());
-    };
-
-    auto toLine = [&](const uint8_t* data, size_t size, Clock::time_point now) {
-        if (!s->endpoint) return;
-        if (s->modem) {
-            // Behind a modem the terminals hear the far modem, which speaks their rate.
-            s->endpoint->received(data, size, now);
+void PtyFront::Session::toLine(const uint8_t* data, size_t size, Clock::time_point now) {
+    if (!endpoint) return;
+    if (modem) {
+        // Behind a modem the terminals hear the far modem, which speaks their rate.
+        endpoint->received(data, size, now);
+        return;
+    }
+    decoder.feedAll(data, size, [&](const link::Frame& f) {
+        const LineRate mine = front.terminalRate(char(f.address));
+        // A pseudo-terminal keeps no parity: rate and stop bits decide.
+        if (mine.baud != pcRate.baud || mine.stopBits != pcRate.stopBits) {
+            ++front.notHeard_;
+            front.say(std::string("serial: ") + char(f.address) + " listens at " + mine.text() +
+                      ", the PC sends at " + pcRate.text() + ": not heard");
             return;
         }
-        s->decoder.feedAll(data, size, [&](const link::Frame& f) {
-            const LineRate mine = terminalRate(char(f.address));
-            // A pseudo-terminal keeps no parity: rate and stop bits decide.
-            if (mine.baud != s->pcRate.baud || mine.stopBits != s->pcRate.stopBits) {
-                ++notHeard_;
-                say(std::string("serial: ") + char(f.address) + " listens at " + mine.text() +
-                    ", the PC sends at " + s->pcRate.text() + ": not heard");
-                return;
-            }
-            uint8_t wire[link::kMaxFrame];
-            const size_t n = link::encodeFrame(f, wire);
-            s->endpoint->received(wire, n, now);
-            followPacket(char(f.address));
-        });
-    };
+        uint8_t wire[link::kMaxFrame];
+        const size_t n = link::encodeFrame(f, wire);
+        endpoint->received(wire, n, now);
+        followPacket(char(f.address));
+    });
+}
 
-    auto queueForPc = [&](const Bytes& out, Clock::time_point now) {
-        if (out.empty()) return;
-        if (s->sent >= s->toPc.size()) {
-            s->toPc.clear();
-            s->sent = 0;
-            if (s->lineFreeAt < now) s->lineFreeAt = now;
-        }
-        s->toPc.insert(s->toPc.end(), out.begin(), out.end());
-    };
+// After a request reached a terminal: a parameter packet it took moves it to that rate.
+void PtyFront::Session::followPacket(char a) {
+    Bytes now;
+    if (!front.line_.inspect(a, [&](const Terminal& t) { now = t.parameterPacket; })) return;
+    Bytes& seen = packets[a];
+    if (now == seen) return;
+    seen = now;
+    if (now.size() < 4) return;
+    LineRate r;
+    r.baud = baudOfCode(now[0]);
+    r.stopBits = now[1] == '2' ? 2 : 1;
+    r.parity = (now[3] == 'O' || now[3] == 'E') ? char(now[3]) : 'N';
+    if (r.baud == 0) return;
+    front.setTerminalRate(a, r);
+    front.say(std::string("serial: ") + a + " now listens at " + r.text());
+}
 
-    Bytes out, lineBytes;
+void PtyFront::Session::queueForPc(const Bytes& out, Clock::time_point now) {
+    if (out.empty()) return;
+    if (sent >= toPc.size()) {
+        toPc.clear();
+        sent = 0;
+        if (lineFreeAt < now) lineFreeAt = now;
+    }
+    toPc.insert(toPc.end(), out.begin(), out.end());
+}
+
+void PtyFront::Session::reply(Clock::time_point t) {
+    if (modem) modemStep(t);
+    if (endpoint) lineStep(t);
+}
+
+void PtyFront::Session::modemStep(Clock::time_point t) {
+    if (front.ringRequested_.exchange(false) || (ringAt && t >= *ringAt)) {
+        ringAt.reset();
+        modem->incomingCall(t);
+    }
+    out_.clear();
+    lineBytes_.clear();
+    modem->poll(t, out_, lineBytes_);
+    queueForPc(out_, t);
+    // Each call put through is a session of its own with the line.
+    if (modem->calls() != calls) {
+        calls = modem->calls();
+        endpoint = std::make_unique<Endpoint>(front.line_);
+    }
+    if (!modem->callUp()) endpoint.reset();
+    if (!lineBytes_.empty()) toLine(lineBytes_.data(), lineBytes_.size(), t);
+}
+
+void PtyFront::Session::lineStep(Clock::time_point t) {
+    out_.clear();
+    endpoint->takeOutput(out_, t);
+    if (!modem || modem->online()) queueForPc(out_, t);
+    if (!endpoint->cut()) return;
+    endpoint.reset();
+    if (modem) {
+        out_.clear();
+        modem->lineCut(out_);
+        queueForPc(out_, t);
+    } else {
+        deaf = true;
+        front.say("serial: line cut");
+    }
+}
+
+// Characters leave one character time apart; each is handed over once it has fully arrived,
+// as a UART would.
+void PtyFront::Session::writeDue(const LineRate& rate) {
+    while (sent < toPc.size()) {
+        const size_t chunk = chunkOf(rate, toPc.size() - sent);
+        const auto due = lineFreeAt + wireTime(rate, chunk);
+        if (Clock::now() < due) break;
+        const ssize_t n = ::write(front.master_, toPc.data() + sent, chunk);
+        if (n <= 0) break;
+        sent += size_t(n);
+        lineFreeAt = due - wireTime(rate, chunk - size_t(n));
+        front.bytesToPc_ += uint64_t(n);
+    }
+    if (rate.baud == 0) sent = toPc.size();  // a rate no UART speaks: the bytes are lost
+}
+
+void PtyFront::Session::closed() {
+    if (modem) modem->dtrDropped();
+}
+
+bool PtyFront::pcHoldsPort() {
+    pollfd w {wake_[0], POLLIN, 0};
+    ::poll(&w, 1, 20);
+    drainWake();
+    pollfd m {master_, POLLIN, 0};
+    ::poll(&m, 1, 0);
+    return !(m.revents & POLLHUP);
+}
+
+void PtyFront::drainWake() {
+    uint8_t buf[4096];
+    while (::read(wake_[0], buf, sizeof buf) > 0) {}
+}
+
+void PtyFront::serve() {
+    uint8_t in[4096];
+    std::unique_ptr<Session> s;
     while (!stopping_) {
-        const auto now = Clock::now();
-        if (!present) {
-            pollfd w {wake_[0], POLLIN, 0};
-            ::poll(&w, 1, 20);
-            while (::read(wake_[0], buf, sizeof buf) > 0) {}
-            pollfd m {master_, POLLIN, 0};
-            ::poll(&m, 1, 0);
-            if (m.revents & POLLHUP) continue;
-            present = true;
-            opened(Clock::now());
+        if (!s) {
+            if (pcHoldsPort()) s = std::make_unique<Session>(*this, Clock::now());
             continue;
         }
-
-        // How long to sleep: the next character due, held answers, modem timers, the ring.
-        std::optional<Clock::time_point> wakeAt;
-        auto take = [&](std::optional<Clock::time_point> t) { if (t && (!wakeAt || *t < wakeAt)) wakeAt = t; };
-        if (s->sent < s->toPc.size()) take(s->lineFreeAt + wireTime(s->pcRate, chunkOf(s->pcRate, s->toPc.size() - s->sent)));
-        if (s->endpoint) take(s->endpoint->nextDue());
-        if (s->modem) take(s->modem->nextEvent());
-        take(s->ringAt);
-        int timeout = 200;
-        if (wakeAt) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(*wakeAt - now).count();
-            timeout = us <= 0 ? 0 : int(std::min<long long>((us + 999) / 1000, 200));
-        }
         pollfd fds[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
-        ::poll(fds, 2, timeout);
-        if (fds[0].revents & POLLIN) while (::read(wake_[0], buf, sizeof buf) > 0) {}
+        ::poll(fds, 2, s->sleepMs(Clock::now()));
+        if (fds[0].revents & POLLIN) drainWake();
         if (stopping_) break;
 
         const auto t = Clock::now();
-        const LineRate rate = pcRate();
-        if (!(rate == s->pcRate)) {
-            say("serial: the PC set " + rate.text());
-            s->pcRate = rate;
-        }
-        if (s->modem) s->modem->setDteRate(rate.baud);
-
-        bool gone = (fds[1].revents & POLLHUP) && !(fds[1].revents & POLLIN);
-        if (fds[1].revents & POLLIN) {
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n < 0 && errno == EIO) {
-                gone = true;  // the PC closed the port
-            } else if (n > 0 && !s->deaf) {
-                if (s->modem) {
-                    out.clear();
-                    lineBytes.clear();
-                    s->modem->fromPc(buf, size_t(n), t, out, lineBytes);
-                    queueForPc(out, t);
-                    if (!lineBytes.empty()) toLine(lineBytes.data(), lineBytes.size(), t);
-                } else {
-                    toLine(buf, size_t(n), t);
-                }
-            }
-        }
-        if (gone) {
-            present = false;
-            closed();
+        const LineRate rate = s->followPcRate();
+        size_t got = 0;
+        if (!s->read(fds[1].revents, in, sizeof in, got)) {
+            s->closed();
+            s.reset();
+            say("serial: the PC closed " + slavePath_);
             continue;
         }
-
-        if (s->modem) {
-            if (ringRequested_.exchange(false) || (s->ringAt && t >= *s->ringAt)) {
-                s->ringAt.reset();
-                s->modem->incomingCall(t);
-            }
-            out.clear();
-            lineBytes.clear();
-            s->modem->poll(t, out, lineBytes);
-            queueForPc(out, t);
-            // Each call put through is a session of its own with the line.
-            if (s->modem->calls() != s->calls) {
-                s->calls = s->modem->calls();
-                s->endpoint = std::make_unique<Endpoint>(line_);
-            }
-            if (!s->modem->callUp()) s->endpoint.reset();
-            if (!lineBytes.empty()) toLine(lineBytes.data(), lineBytes.size(), t);
-        }
-        if (s->endpoint) {
-            out.clear();
-            s->endpoint->takeOutput(out, t);
-            if (!s->modem || s->modem->online()) queueForPc(out, t);
-            if (s->endpoint->cut()) {
-                s->endpoint.reset();
-                if (s->modem) {
-                    out.clear();
-                    s->modem->lineCut(out);
-                    queueForPc(out, t);
-                } else {
-                    s->deaf = true;
-                    say("serial: line cut");
-                }
-            }
-        }
-
-        // Characters leave one character time apart; each is handed over once it has fully
-        // arrived, as a UART would.
-        while (s->sent < s->toPc.size()) {
-            const size_t chunk = chunkOf(rate, s->toPc.size() - s->sent);
-            const auto due = s->lineFreeAt + wireTime(rate, chunk);
-            if (Clock::now() < due) break;
-            const ssize_t n = ::write(master_, s->toPc.data() + s->sent, chunk);
-            if (n <= 0) break;
-            s->sent += size_t(n);
-            s->lineFreeAt = due - wireTime(rate, chunk - size_t(n));
-            bytesToPc_ += uint64_t(n);
-        }
-        if (rate.baud == 0) s->sent = s->toPc.size();  // a rate no UART speaks: the bytes are lost
+        if (got) s->fromPc(in, got, t);
+        s->reply(t);
+        s->writeDue(rate);
     }
     s.reset();
 }

@@ -70,6 +70,8 @@ public:
 private:
     struct Session;
     void serve();
+    bool pcHoldsPort();  // waits a moment; true once a PC has the port open
+    void drainWake();
     void say(const std::string& s) const { if (options_.log) options_.log(s); }
 
     Line& line_;
