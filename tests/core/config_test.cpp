@@ -116,6 +116,23 @@ TEST_F(ConfigFileTest, FailedWriteLeavesOldFile) {
     EXPECT_EQ(slurp(path), before);
 }
 
+TEST_F(ConfigFileTest, InstalledFoldersBelowUsrNeverCountAsWritable) {
+    // Even the superuser, who may create files there, keeps an installed copy's files in the
+    // user's folder; a folder of the same name elsewhere is still used.
+    fs::create_directories(dir / "usr" / "lib");
+    const struct {
+        std::string path;
+        bool writable;
+    } cases[] = {
+        {"/usr/lib/TarvexApp.cfg", false},
+        {"/usr/TarvexApp.cfg", false},
+        {"/usr/lib/../lib/TarvexApp.cfg", false},
+        {(dir / "usr" / "lib" / "TarvexApp.cfg").string(), true},
+        {(dir / "TarvexApp.cfg").string(), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderWritable(c.path), c.writable) << c.path;
+}
+
 TEST_F(ConfigFileTest, UnwritableProgramFolderUsesUserCopy) {
     // The program "folder" is a regular file: nothing can be created in it, as in an
     // installed copy under a read-only folder.

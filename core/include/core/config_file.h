@@ -24,7 +24,8 @@ struct ConfigPaths {
 // "cfg", or ".cfg" appended when the name has no extension.
 std::string ConfigPathForProgram(const std::string& programPath);
 
-// True when a file can be created in the folder that would hold path.
+// True when a file can be created in the folder that would hold path. A folder below /usr never
+// counts: there the package manager's files live, read-only whoever runs the program.
 bool FolderWritable(const std::string& path);
 
 // The file a read takes: beside, unless the program folder cannot be written and the user copy
