@@ -1,6 +1,7 @@
 # Manual pages: section 1 for the programs in <prefix>/bin, section 3 for the link library, one
 # page per group of calls. Every call named on a group page's NAME line also gets a link to it,
 # so `man Tarvex_TcpIp` finds the page of its group. Pages are installed compressed (gzip -9n).
+include(${CMAKE_CURRENT_LIST_DIR}/page_calls.cmake)
 file(GLOB manual_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/*.1
                                            ${CMAKE_CURRENT_SOURCE_DIR}/man/*.3)
 set(manual_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
@@ -22,10 +23,7 @@ foreach(src ${manual_sources})
   install(FILES ${out} DESTINATION share/man/man${section})
 
   if(section STREQUAL "3")
-    # The NAME line: "Tarvex_A, Tarvex_B \- what they do".
-    file(STRINGS ${src} name_line REGEX "^Tarvex_[A-Za-z0-9_]+(, Tarvex_[A-Za-z0-9_]+)* \\\\-")
-    string(REGEX REPLACE " \\\\-.*" "" calls "${name_line}")
-    string(REPLACE ", " ";" calls "${calls}")
+    tarvex_page_calls(${src} calls)
     foreach(call ${calls})
       if(NOT call STREQUAL program)
         set(link ${manual_dir}/links/${call}.3.gz)

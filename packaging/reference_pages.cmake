@@ -1,0 +1,36 @@
+# cmake -DHEADER=tarvex.h -DPAGES=<folder of the section-3 pages> -P reference_pages.cmake
+# Fails when a call of the header is named on no page's NAME line: every call of the link
+# library has its reference page (or shares its group's page).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/page_calls.cmake)
+file(STRINGS ${HEADER} declarations REGEX "Tarvex_[A-Za-z0-9_]+\\(")
+set(calls)
+foreach(line ${declarations})
+  string(REGEX MATCHALL "Tarvex_[A-Za-z0-9_]+\\(" found "${line}")
+  foreach(f ${found})
+    string(REPLACE "(" "" f ${f})
+    list(APPEND calls ${f})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES calls)
+
+file(GLOB pages ${PAGES}/*.3)
+set(named)
+foreach(page ${pages})
+  tarvex_page_calls(${page} on_page)
+  list(APPEND named ${on_page})
+endforeach()
+
+set(missing)
+foreach(c ${calls})
+  if(NOT c IN_LIST named)
+    list(APPEND missing ${c})
+  endif()
+endforeach()
+list(LENGTH calls n)
+if(missing)
+  string(REPLACE ";" ", " missing "${missing}")
+  message(FATAL_ERROR "calls without a reference page: ${missing}\n"
+                      "Name each on the NAME line of its group's page in packaging/man/ and describe it there.")
+endif()
+message(STATUS "${n} calls, each on its reference page")
