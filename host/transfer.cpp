@@ -3,6 +3,7 @@
 #include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
+#include "ops/local_write.h"
 #include "ops/terminal_files.h"
 #include "ops/transfer.h"
 #include "progress_dialog.h"
@@ -14,7 +15,6 @@
 #include "ui/window_routines.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 namespace host {
@@ -160,8 +160,8 @@ void MainWindow::onUpload() {
     }
     const std::string localPath = ops::JoinLocalPath(LocalDirectory(*this), name);
 
-    if (std::FILE* existing = std::fopen(localPath.c_str(), "rb")) {
-        std::fclose(existing);
+    // Anything there is asked about, a link too (whether its target exists or not).
+    if (ops::LocalPathTaken(localPath)) {
         ui::RestoreMainWindow();
         if (ui::MessageBox(this, ui::FromBytes(localPath), HostText(kStrOverwrite),
                            ui::Buttons::OkCancel, ui::Icon::Question, 2) != ui::IdOk)
@@ -176,33 +176,31 @@ void MainWindow::onUpload() {
     }
     const int32_t total = ops::UploadTotal(info);
 
-    std::FILE* file = std::fopen(localPath.c_str(), "wb");
-    if (!file) {
+    // The copy goes into a file beside the old one and replaces it only when whole.
+    ops::LocalFileReplacement output;
+    if (!output.create(localPath)) {
         ShowError(this, HostText(kStrFileCreate));
         return;
     }
     const int opened = ops::OpenTerminalFileForReading(&state.link, letter, name);
     RecordHistory(HostText(kStrUpLoad) + terminalText, std::nullopt, opened);
     if (opened != TARVEX_ACK) {
-        std::fclose(file);
+        output.discard();
         ShowError(this, terminalText);
         return;
     }
 
-    const int result =
-        RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath, letter, file, total);
-    const bool closed = std::fclose(file) == 0;
-
-    ui::LineList* list = localList();
-    const int at = TakeOutEarlierLine(list, qname + kTab);
-    if (result != ui::IdOk || !closed) {
-        // A stop and a failed write end the same way: no partial file is left behind.
+    const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath,
+                               letter, output.file(), total);
+    if (result != ui::IdOk || !output.commit()) {
+        // A stop and a failed write end the same way: the old file stays as it was, with its
+        // line, and no partial file is left behind.
+        output.discard();
         RecordHistory(std::nullopt, HostText(kStrStopped), 0);
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(localPath), ec);
-        ui::SelectIndexOrLast(list, at);
         return;
     }
+    ui::LineList* list = localList();
+    const int at = TakeOutEarlierLine(list, qname + kTab);
     const std::string line = ui::LocalLineOfPath(localPath);
     if (line.empty()) {
         ui::SelectIndexOrLast(list, at);

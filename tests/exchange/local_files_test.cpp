@@ -1,5 +1,6 @@
 // The local listing and the rule that keeps a terminal's file name inside the local directory.
 #include "ops/local_files.h"
+#include "ops/local_write.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace ops;
@@ -33,6 +36,23 @@ protected:
         EXPECT_TRUE(listing.open(dir.string()));
         LocalFile f;
         while (listing.next(f)) out[f.name] = f;
+        return out;
+    }
+    std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A symbolic link at at to target; false where the file system makes none.
+    static bool link(const fs::path& target, const fs::path& at) {
+        std::error_code ec;
+        fs::create_symlink(target, at, ec);
+        return !ec;
+    }
+    // Every entry of the folder, links included, by name.
+    std::vector<std::string> entries() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
         return out;
     }
     fs::path dir;
@@ -114,4 +134,77 @@ TEST(IsSafeLocalName, RefusesWhatCouldLeaveTheDirectory) {
 TEST(JoinLocalPath, AddsASeparatorOnlyWhenMissing) {
     EXPECT_EQ(JoinLocalPath("/tmp/x/", "F.DAT"), "/tmp/x/F.DAT");
     EXPECT_EQ(JoinLocalPath("/tmp/x", "F.DAT"), "/tmp/x/F.DAT");
+}
+
+TEST_F(LocalListing, PathTakenCountsLinksWhetherTheirTargetExistsOrNot) {
+    write("FILE.DAT", "x");
+    fs::create_directory(dir / "SUB");
+    if (!link(dir / "FILE.DAT", dir / "GOOD.LNK") || !link(dir / "NOWHERE" / "X.DAT", dir / "BROKEN.LNK"))
+        GTEST_SKIP() << "no symbolic links here";
+    struct Case { const char* name; bool taken; } cases[] = {
+        {"FILE.DAT", true}, {"SUB", true}, {"GOOD.LNK", true}, {"BROKEN.LNK", true}, {"NONE.DAT", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalPathTaken((dir / c.name).string()), c.taken) << c.name;
+}
+
+TEST_F(LocalListing, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
+    write("OLD.DAT", "the user's old file");
+    const std::string target = (dir / "OLD.DAT").string();
+    {
+        LocalFileReplacement out;
+        ASSERT_TRUE(out.create(target));
+        std::fputs("half a co", out.file());
+        EXPECT_EQ(read(target), "the user's old file") << "nothing touches the target while copying";
+        EXPECT_EQ(fs::path(out.temporaryPath()).parent_path(), dir) << "beside it, for one rename";
+        out.discard();
+    }
+    EXPECT_EQ(read(target), "the user's old file");
+    EXPECT_EQ(entries(), std::vector<std::string>{"OLD.DAT"}) << "no partial file behind";
+    {
+        LocalFileReplacement dropped;  // going out of scope uncommitted is a discard
+        ASSERT_TRUE(dropped.create((dir / "NEW.DAT").string()));
+        std::fputs("partial", dropped.file());
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"OLD.DAT"});
+
+    LocalFileReplacement out;
+    ASSERT_TRUE(out.create(target));
+    std::fputs("the whole copy", out.file());
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(out.file(), nullptr);
+    EXPECT_EQ(read(target), "the whole copy");
+    EXPECT_EQ(entries(), std::vector<std::string>{"OLD.DAT"});
+}
+
+TEST_F(LocalListing, ReplacementNeverWritesThroughALink) {
+    const fs::path outside = dir / "outside";
+    fs::create_directory(outside);
+    fs::create_directory(dir / "local");
+    std::ofstream(outside / "KEEP.DAT") << "not yours";
+    if (!link(outside / "KEEP.DAT", dir / "local" / "KEEP.DAT") ||
+        !link(outside / "MADE.DAT", dir / "local" / "MADE.DAT"))  // broken
+        GTEST_SKIP() << "no symbolic links here";
+    for (const char* name : {"KEEP.DAT", "MADE.DAT"}) {
+        LocalFileReplacement out;
+        ASSERT_TRUE(out.create((dir / "local" / name).string()));
+        std::fputs("copied", out.file());
+        ASSERT_TRUE(out.commit()) << name;
+        EXPECT_FALSE(fs::is_symlink(dir / "local" / name)) << name << ": the link itself was replaced";
+        EXPECT_EQ(read(dir / "local" / name), "copied") << name;
+    }
+    EXPECT_EQ(read(outside / "KEEP.DAT"), "not yours");
+    EXPECT_FALSE(fs::exists(outside / "MADE.DAT")) << "nothing created outside the local folder";
+}
+
+TEST_F(LocalListing, ReplacementThatCannotTakeThePlaceLeavesEverythingAsItWas) {
+    fs::create_directory(dir / "SUB.DAT");
+    write("SUB.DAT/INSIDE", "kept");
+    LocalFileReplacement out;
+    ASSERT_TRUE(out.create((dir / "SUB.DAT").string()));
+    std::fputs("copied", out.file());
+    EXPECT_FALSE(out.commit()) << "a file cannot take a folder's place";
+    EXPECT_EQ(read(dir / "SUB.DAT" / "INSIDE"), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"SUB.DAT"});
+    EXPECT_FALSE(out.create((dir / "MISSING" / "X.DAT").string()));
+    EXPECT_FALSE(out.commit()) << "nothing to commit";
 }

@@ -186,24 +186,38 @@ TEST_F(TransferWindow, UploadWritesTheFileAndListsIt) {
     EXPECT_EQ(history().mid(history().size() - 2), (QStringList{Q("SUpLoad A:\\UP.DAT"), Q("R<ACK>")}));
 }
 
-TEST_F(TransferWindow, StoppedUploadDeletesTheLocalFile) {
-    prepare = [](tarvex::sim::Terminal& t) { t.putFile("BIG.DAT", std::string_view(Pattern(6000))); };
+TEST_F(TransferWindow, StoppedUploadKeepsTheOldFileAndLeavesNoPartOfTheCopy) {
+    prepare = [](tarvex::sim::Terminal& t) {
+        t.putFile("BIG.DAT", std::string_view(Pattern(6000)));
+        t.putFile("NEW.DAT", std::string_view(Pattern(6000)));
+    };
     writeLocal("BIG.DAT", "older");
     writeLocal("z.txt", "z");
     start();
+    const QStringList before = window->localList()->lines();
     testsupport::ModalScript script;
     script.press(Q("Overwrite..."), Q("OK"));
     script.run(Q("Uploading..."), StopAfterFirstBlock());
     upload("A:\\BIG.DAT\v");
     EXPECT_TRUE(script.finish());
-    EXPECT_FALSE(fs::exists(dir / "BIG.DAT"));
-    EXPECT_EQ(localNames(), QStringList{Q("z.txt")});
-    EXPECT_EQ(local()->selectedLine(), 0);
+    EXPECT_EQ(readLocal("BIG.DAT"), "older") << "Stop after \"Overwrite...\" keeps the user's file";
+    EXPECT_EQ(window->localList()->lines(), before);
     EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+
+    // A file that was not there before is not there after.
+    script.run(Q("Uploading..."), StopAfterFirstBlock());
+    upload("A:\\NEW.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(window->localList()->lines(), before);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BIG.DAT", "z.txt"})) << "no partial file behind";
 }
 
 TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
     prepare = [](tarvex::sim::Terminal& t) { t.putFile("W.DAT", std::string_view(Pattern(1000))); };
+    writeLocal("W.DAT", "older");
     start();
     // Files of this process may not grow past 300 bytes while the upload runs: the second block
     // of 240 bytes cannot be written.
@@ -214,6 +228,7 @@ TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
     small.rlim_cur = 300;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("OK"));
     script.run(Q("Uploading..."), LetItRun);
     script.run(Q("Error"), [](QWidget* w) {
         EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File write"));
@@ -223,9 +238,34 @@ TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
     const bool finished = script.finish();
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(finished);
-    EXPECT_FALSE(fs::exists(dir / "W.DAT"));
-    EXPECT_EQ(local()->count(), 0);
+    EXPECT_EQ(readLocal("W.DAT"), "older") << "a full disk leaves the old file, not a truncated one";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(localNames(), QStringList{Q("W.DAT")});
     EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+TEST_F(TransferWindow, ALinkInTheLocalFolderIsAskedAboutAndNeverWrittenThrough) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("UP.DAT", std::string_view("from the terminal")); };
+    const fs::path outside = dir.parent_path() / (dir.filename().string() + "-outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::error_code ec;
+    fs::create_symlink(outside / "UP.DAT", dir / "UP.DAT", ec);  // broken: its target is not there
+    if (ec) GTEST_SKIP() << "no symbolic links here";
+    start();
+    testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("Cancel"));
+    upload("A:\\UP.DAT\v");
+    EXPECT_TRUE(script.finish()) << "the link is something there: it is asked about";
+    EXPECT_TRUE(fs::is_symlink(dir / "UP.DAT"));
+
+    script.press(Q("Overwrite..."), Q("OK")).run(Q("Uploading..."), LetItRun);
+    upload("A:\\UP.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_FALSE(fs::exists(outside / "UP.DAT")) << "nothing written outside the local folder";
+    EXPECT_FALSE(fs::is_symlink(dir / "UP.DAT"));
+    EXPECT_EQ(readLocal("UP.DAT"), "from the terminal");
+    fs::remove_all(outside);
 }
 
 TEST_F(TransferWindow, UnsafeTerminalNamesAreRefusedAsFileCreate) {

@@ -53,6 +53,40 @@ TEST_F(Hn700Test, StoppedDownloadKeepsThePartAndStoppedUploadDeletesIt) {
     EXPECT_EQ(historyLines(), (QStringList{sent("UpLoad A:\\LONG.DAT"), recv("<STOPPED>")}));
 }
 
+TEST_F(Hn700Test, StoppedOrFailedUploadKeepsTheOldLocalFile) {
+    putTerminalFile("LONG.DAT", std::vector<std::uint8_t>(20000, 2));
+    writeLocal("LONG.DAT", {'o', 'l', 'd'});
+    open();
+    window->command(hn700::kIdTerminalRefresh);
+    window->command(hn700::kIdLocalRefresh);
+    const QStringList before = window->localList()->lines();
+    QString from;
+    // Stopped; and ended by the retry limit when the terminal shuts its file after a block.
+    const testsupport::ModalScript::Handler shutAfterFirstBlock = [&](QWidget* w) {
+        auto* d = qobject_cast<ui::Dialog*>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::qWait(120);
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.open = {}; });
+    };
+    for (const bool stop : {true, false}) {
+        window->history()->clearLines();
+        testsupport::ModalScript script;
+        script.press("Overwrite...", "OK");
+        if (stop)
+            script.run("Uploading...", StopAfterFirstBlock(&from));
+        else
+            script.run("Uploading...", shutAfterFirstBlock).press("Error", "OK");
+        ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\LONG.DAT")));
+        window->command(hn700::kIdUpload);
+        EXPECT_TRUE(script.finish(10000)) << stop;
+        EXPECT_EQ(readLocal("LONG.DAT"), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << stop;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("LONG.DAT")})
+            << "no partial file behind";
+        EXPECT_EQ(window->localList()->lines(), before) << stop;
+        EXPECT_EQ(historyLines().value(1), recv(stop ? QStringLiteral("<STOPPED>") : QStringLiteral("<TIMEOUT>")));
+    }
+}
+
 TEST_F(Hn700Test, ChosenDirectoryReachesTheHostAndTheLocation) {
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     writeLocal("sub/IN.TXT", {1});

@@ -3,6 +3,7 @@
 #include "hn700_fixture.h"
 
 #include <QTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -233,6 +234,22 @@ TEST_F(Hn700Transfer, UnusableUploadAnswersApartDoNotEndTheCopy) {
     EXPECT_TRUE(script.finish(20000));
     EXPECT_EQ(readLocal("LONG.DAT"), data);
     EXPECT_EQ(historyLines(), (QStringList{sent("UpLoad A:\\LONG.DAT"), recv("<ACK>")}));
+}
+
+TEST_F(Hn700Transfer, ALinkInTheLocalFolderIsAskedAboutAndNeverWrittenThrough) {
+    putTerminalFile("UP.DAT", {'n', 'e', 'w'});
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("UP.DAT")), QString::fromStdString(localPath("UP.DAT"))));
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.run("Overwrite...", answer(QString::fromStdString(localPath("UP.DAT")), "OK")).run("Uploading...", LetItRun);
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\UP.DAT")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish()) << "the broken link is something there: it is asked about";
+    EXPECT_FALSE(QFile::exists(outside.filePath(QStringLiteral("UP.DAT")))) << "nothing written outside";
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(localPath("UP.DAT"))).isSymLink());
+    EXPECT_EQ(readLocal("UP.DAT"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
 }
 
 TEST_F(Hn700Transfer, AbsentTerminalFileIsRefusedOnUpload) {

@@ -5,6 +5,7 @@
 
 #include "kit/toolbox_state.h"
 #include "ops/application_image.h"
+#include "ops/local_write.h"
 #include "ops/portable_transfer.h"
 #include "ui/dialog.h"
 
@@ -38,6 +39,8 @@ struct PortableTransfer {
     std::string localPath;        // local directory and local file name
     char letter = 0;
     std::FILE* localFile = nullptr;
+    // Upload: the file the copy goes into until it is whole (it owns localFile).
+    ops::LocalFileReplacement* output = nullptr;
     std::uint16_t retryLimit = 2;
     std::int32_t total = 0;       // -1: the terminal gave no size
     std::int32_t done = 0;

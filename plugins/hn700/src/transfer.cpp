@@ -6,6 +6,7 @@
 #include "kit/list_kit.h"
 #include "ops/acknowledge.h"
 #include "ops/local_files.h"
+#include "ops/local_write.h"
 #include "ops/terminal_files.h"
 #include "ops/transfer.h"
 #include "ui/exchange_lines.h"
@@ -84,23 +85,26 @@ void Hn700Window::onUpload() {
         return;
     }
     if (kind == ops::PortableKind::Application && RunSaveAs(this, name, t.localPath) != ui::IdOk) return;
-    std::error_code ec;
-    if (std::filesystem::exists(t.localPath, ec) &&
+    // Anything there is asked about, a link too (whether its target exists or not).
+    if (ops::LocalPathTaken(t.localPath) &&
         ui::MessageBox(this, ui::FromBytes(t.localPath), QStringLiteral("Overwrite..."), ui::Buttons::OkCancel,
                        ui::Icon::Question, 2) != ui::IdOk)
         return;
-    t.localFile = std::fopen(t.localPath.c_str(), "wb");
-    if (!t.localFile) {
+    // The copy goes into a file beside the old one and replaces it only when whole.
+    ops::LocalFileReplacement output;
+    if (!output.create(t.localPath)) {
         Error(this, QStringLiteral("File create"));
         return;
     }
+    t.output = &output;
+    t.localFile = output.file();
     if (UploadFile(t) && kind == ops::PortableKind::Vorna) OfferVornaConversion(t.localPath);
 }
 
 bool Hn700Window::UploadFile(PortableTransfer& t) {
     const int open = ops::OpenTerminalFileForReading(link(), t.letter, ui::ToBytes(t.terminalName), ops::kPortablePause);
     if (open != TARVEX_ACK) {
-        std::fclose(t.localFile);
+        t.output->discard();
         t.localFile = nullptr;
         Error(this, t.terminalName);
         return false;
@@ -113,14 +117,14 @@ bool Hn700Window::UploadFile(PortableTransfer& t) {
         ProgressDialog d(this, link(), t, ProgressDialog::Mode::Upload);
         result = d.exec();
     }
-    std::fclose(t.localFile);
+    // Only a whole copy takes the old file's place; a copy that could not be put there failed
+    // as a write does.
+    if (result == ui::IdOk && !t.output->commit()) result = ProgressDialog::kLocalFailure;
+    t.output->discard();
     t.localFile = nullptr;
     Wait(afterTransferWaitMs);
-    RemoveLocalLine(LastComponent(t.localPath));
-    if (result == ui::IdCancel) {
-        std::error_code ec;
-        std::filesystem::remove(t.localPath, ec);
-    } else {
+    if (result == ui::IdOk) {
+        RemoveLocalLine(LastComponent(t.localPath));
         const std::string local = ui::LocalLineOfPath(t.localPath);
         if (!local.empty()) PutListLine(localList(), ui::FromBytes(local));
     }
