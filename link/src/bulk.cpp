@@ -36,7 +36,11 @@ int readFile(Session& s, BulkJob& job, char letter, const std::string& name, uin
         Frame request;
         request.appendU32(offset);
         r = exchangeAgainOnTimeout(s, letter, req::ReadBlock, request.data(), request.length, answer);
-        if (r == TARVEX_EOF) break;
+        if (r == TARVEX_EOF) {
+            // The end of the file is where the copy stands, or the copy is not whole.
+            if (answer.length != 4 || answer.u32(0) != offset) result = TARVEX_ERROR;
+            break;
+        }
         if (r != TARVEX_OK) {
             result = r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
             break;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -140,4 +142,45 @@ TEST_F(HostilePeerTest, ARecordSentAgainAfterItsAckIsDroppedInTheLibrary) {
     Tarvex_ACK(&ctx, 'B');
     len = 255;
     EXPECT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_EOT);
+}
+
+// The background read takes a block only from the offset it asked for: a block or an end of file
+// for another place would leave a copy with bytes in the wrong place, or cut short, that looks whole.
+TEST_F(HostilePeerTest, ABackgroundReadRefusesAnAnswerForAnotherOffset) {
+    struct Case {
+        const char* what;
+        std::function<uint32_t(uint32_t asked)> answeredOffset;
+        bool endOfFile;  // the wrong offset comes with the end of the file
+    };
+    const Case cases[] = {
+        {"a block from further on", [](uint32_t asked) { return asked + 10; }, false},
+        {"the first block again", [](uint32_t) { return 0u; }, false},
+        {"the end of the file at another offset", [](uint32_t asked) { return asked + 251; }, true},
+    };
+    Bytes file(600);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start([&](const Frame& f) -> Bytes {
+            if (f.code == req::OpenRead) return answerTo(f, TARVEX_ACK);
+            if (f.code == req::Close) return answerTo(f, TARVEX_ACK);
+            if (f.code != req::ReadBlock) return {};
+            // The first block comes from where it was asked; the wrong offsets after it.
+            const uint32_t asked = f.u32(0);
+            const uint32_t at = asked == 0 ? 0 : c.answeredOffset(asked);
+            Frame a;
+            a.appendU32(at);
+            const bool end = at >= file.size() || (c.endOfFile && asked != 0);
+            if (!end) a.append(file.data() + at, std::min<size_t>(240, file.size() - at));
+            return answerTo(f, end ? TARVEX_EOF : TARVEX_OK, Bytes(a.data(), a.data() + a.length));
+        });
+        std::vector<uint8_t> buffer(file.size(), 0);
+        TarvexBulk bulk{buffer.data(), int32_t(buffer.size()), 0};
+        ASSERT_EQ(Tarvex_UpLoadEx(&ctx, 'B', 2000, 1, "F.DAT", 2, &bulk), 1);
+        int32_t received = 0;
+        EXPECT_EQ(Tarvex_StLoad(&ctx, 1, nullptr, &received), TARVEX_ERROR);
+        Tarvex_Delay(&ctx, 0);
+        EXPECT_LE(received, 240) << "nothing taken after the first block";
+        stop();
+    }
 }
