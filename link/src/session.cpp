@@ -70,7 +70,11 @@ void Session::sampleRoundTrip(double us) {
     rttvarUs_ += ((err < 0 ? -err : err) - rttvarUs_) / 4;
 }
 
-int Session::retransmitWaitMs(size_t bytes, int budgetMs) const {
+// The wait after transmission number sent (0 for the first): from the measured round trip, at
+// least the line's floor, four times longer with each repetition, so that a lost frame is sent
+// again soon while the tries still reach over the budget, and a terminal or network deaf for a
+// while hears one of them.
+int Session::retransmitWaitMs(size_t bytes, int budgetMs, int sent) const {
     const int floor = std::max(1, transport_->retryFloorMs(bytes));
     int wait;
     if (haveRtt_) {
@@ -78,8 +82,8 @@ int Session::retransmitWaitMs(size_t bytes, int budgetMs) const {
     } else {
         wait = std::min(transport_->answerTimeoutMs(bytes), budgetMs / 3);
     }
-    wait = std::max(wait, floor);
-    return std::min(wait, budgetMs);
+    const long long backedOff = (long long)std::max(wait, floor) << (2 * std::min(sent, 10));
+    return int(std::min<long long>(backedOff, budgetMs));
 }
 
 int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t size, Frame& answer) {
@@ -133,9 +137,16 @@ int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t 
             attempt.cap = std::max(attempt.quietEnd, attempt.sentAt + std::chrono::milliseconds(attempt.longestMs));
             attempt.firstByteMs = firstByteMs;
         } else {
-            attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(retransmitWaitMs(wireSize, budgetMs));
+            const int waitMs = retransmitWaitMs(wireSize, budgetMs, sent);
+            attempt.quietEnd = attempt.sentAt + std::chrono::milliseconds(waitMs);
             if (last || attempt.quietEnd > deadline) attempt.quietEnd = deadline;
-            attempt.cap = attempt.quietEnd;
+            // An answer that has begun keeps the try open while its bytes keep coming (a
+            // terminal behind a slow serial line, a terminal server that sends what it has
+            // every few tens of milliseconds), up to the end of the budget: a repetition would
+            // only talk over it. Bytes are not lost inside a TCP stream, so a long pause is
+            // cheap to wait out; only a false start in noise stalls for good.
+            attempt.cap = std::max(attempt.quietEnd, deadline);
+            attempt.gapMs = std::max(waitMs, budgetMs / 4);
         }
         const int got = waitForAnswer(request, attempt, answer);
         if (got < 0) {
@@ -199,6 +210,8 @@ int Session::waitForAnswer(const Frame& request, Try& attempt, Frame& answer) {
                 }
             }
             end = std::min(std::max(end, want), attempt.cap);
+        } else if (decoder_.missing() > 0) {
+            end = std::min(std::max(end, Clock::now() + std::chrono::milliseconds(attempt.gapMs)), attempt.cap);
         }
     }
     // The line is quiet: an answer may sit behind a false start that noise left in the buffer.

@@ -87,6 +87,7 @@ private:
         Clock::time_point quietEnd;  // the wait ends here when nothing arrives
         Clock::time_point cap;       // and here at the latest, whatever arrives
         int firstByteMs = 0;         // the line's first-byte time-out (0: none)
+        int gapMs = 0;               // without one: the longest pause inside an answer in progress
         int longestMs = 0;           // first byte as late as it may come, then the longest frame
         bool capRenewed = false;     // cap moved once behind a frame that was not the answer
         bool heard = false;          // bytes arrived
@@ -95,7 +96,7 @@ private:
     // 1: answer holds the answer; 0: none came in this try; -1: the line failed.
     int waitForAnswer(const Frame& request, Try& attempt, Frame& answer);
     uint8_t nextSequence(int index);
-    int retransmitWaitMs(size_t bytes, int budgetMs) const;
+    int retransmitWaitMs(size_t bytes, int budgetMs, int sent) const;
     void sampleRoundTrip(double us);
 
     std::unique_ptr<Transport> transport_;

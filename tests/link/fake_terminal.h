@@ -81,13 +81,15 @@ private:
         }
         const auto perByte = std::chrono::microseconds(10'000'000 / bps_);
         auto due = std::chrono::steady_clock::now();
-        for (uint8_t b : out) {
-            sendAll(fd, &b, 1);
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_until(due);
+                // Half-duplex: what the PC sends before the answer's last byte is lost.
+                uint8_t sink[512];
+                for (long n; (n = tarvex::net::recv(fd, sink, sizeof sink)) > 0;) bytesWhileTalking += int(n);
+            }
+            sendAll(fd, &out[i], 1);
             due += perByte;
-            std::this_thread::sleep_until(due);
-            // Half-duplex: what the PC sends meanwhile is lost.
-            uint8_t sink[512];
-            for (long n; (n = tarvex::net::recv(fd, sink, sizeof sink)) > 0;) bytesWhileTalking += int(n);
         }
     }
     void run() {
