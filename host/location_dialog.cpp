@@ -167,6 +167,15 @@ void LocationDialog::onOk() {
                                      text(kIdDial).isEmpty() || text(kIdHangup).isEmpty()))
         return;
     if (type == core::kTypeTcpIp && (text(kIdIpAddress).isEmpty() || text(kIdPort).isEmpty())) return;
+    // A character the single-byte fields cannot keep is refused, never stored as "?": two names
+    // would otherwise become one.
+    for (int id : {int(kIdName), int(kIdCall), int(kIdInit), int(kIdDial), int(kIdHangup), int(kIdIpAddress),
+                   int(kIdPort)}) {
+        if (ui::RefuseUnstorable(this, text(id), control(id)->accessibleName())) {
+            control(id)->setFocus();
+            return;
+        }
+    }
 
     auto store = [this](char* field, std::size_t size, int id) {
         core::SetFieldText(field, size, ui::ToRecordText(text(id)));

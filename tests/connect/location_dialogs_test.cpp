@@ -6,6 +6,7 @@
 #include "core/config_file.h"
 #include "location_dialog.h"
 #include "modal_script.h"
+#include "screenshot.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
 
@@ -281,6 +282,55 @@ TEST_F(LocationDialogTest, TimeoutThreeShowsAsZeroThreeAndTwoScrollStepsStoreFiv
     d.command(ui::IdOk);
     EXPECT_EQ(d.result(), ui::IdOk);
     EXPECT_EQ(core::FieldText(rec().timeout), "5");
+}
+
+// A character that a single-byte field cannot keep is refused with a message that names it;
+// nothing is stored as "?", so "Łódź line" and "Śódź line" never become one name.
+TEST_F(LocationDialogTest, ACharacterTheFieldCannotKeepIsRefusedByName) {
+    struct Case {
+        int field;
+        const char16_t* typed;
+        const char* caption;
+        const char* named;
+    };
+    const Case cases[] = {
+        {LocationDialog::kIdName, u"\u0141\u00F3d\u017A line", "Name", "\"\u0141\" (U+0141)"},
+        {LocationDialog::kIdDial, u"ATDT\u2013", "Dial", "\"\u2013\" (U+2013)"},
+        {LocationDialog::kIdHangup, u"ATH\U0001F600", "Hangup", "(U+1F600)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const core::LocationRecord before = rec();
+        LocationDialog d(rec());
+        d.show();
+        Click(&d, LocationDialog::kIdModem);
+        for (int id : {LocationDialog::kIdCall, LocationDialog::kIdInit, LocationDialog::kIdDial,
+                       LocationDialog::kIdHangup})
+            Type(&d, id, "AT");
+        Ctl<QLineEdit>(&d, c.field)->setText(QString::fromUtf16(c.typed));
+        QString text;
+        ModalScript script;
+        script.run(Q(c.caption), [&text, &c](QWidget* w) {
+            text = qobject_cast<QMessageBox*>(w)->text();
+            if (c.field == LocationDialog::kIdName)
+                w->grab().save(testsupport::ScreenshotPath(Q("location-name-refused.png")));
+            testsupport::findButton(w, "OK")->click();
+        });
+        d.command(ui::IdOk);
+        EXPECT_TRUE(script.finish());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.named))) << text.toStdString();
+        EXPECT_TRUE(d.isVisible());  // the dialog stays for the user to mend it
+        EXPECT_EQ(std::memcmp(&before, &rec(), sizeof before), 0);
+        EXPECT_EQ(d.focusWidget(), Ctl<QLineEdit>(&d, c.field));
+    }
+    // Letters of the single-byte set are kept as they are.
+    LocationDialog d(rec());
+    d.show();
+    Type(&d, LocationDialog::kIdName, "");
+    Ctl<QLineEdit>(&d, LocationDialog::kIdName)->setText(QStringLiteral("M\u00FCnster"));
+    d.command(ui::IdOk);
+    EXPECT_EQ(d.result(), ui::IdOk);
+    EXPECT_EQ(core::FieldText(rec().name), "M\xFCnster");
 }
 
 TEST_F(LocationDialogTest, AnUnreadableTimeoutIsRepairedToOne) {

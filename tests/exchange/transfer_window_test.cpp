@@ -367,3 +367,38 @@ TEST_F(TransferWindow, ATerminalLostDuringACopyShowsTheWindowRetrying) {
     EXPECT_TRUE(sawRetrying);
     EXPECT_EQ(terminalFile('A', "R.DAT"), data);
 }
+
+// Names that are not valid UTF-8 (a Latin-1 folder, a terminal's own code page) are copied and
+// deleted by their exact bytes; only what is shown substitutes. (A terminal's drive takes new
+// names in printable ASCII only, so the copy goes the terminal's way.)
+TEST_F(TransferWindow, NamesThatAreNoUtf8AreCopiedAndDeletedByTheirBytes) {
+    const std::string localName = "PR\xC9IS.TXT";   // PRÉIS in Latin-1
+    const std::string terminalName = "F\xDCR.DAT";  // FÜR in Latin-1
+    prepare = [&](tarvex::sim::Terminal& t) { t.putFile(terminalName, std::string_view("from the terminal")); };
+    writeLocal(localName, "from the PC");
+    start();
+    const QString shownLocal = ui::FromBytes(localName);
+    ASSERT_GE(local()->findPrefix(shownLocal + QLatin1Char('\t')), 0);
+    EXPECT_TRUE(ui::DisplayText(shownLocal).contains(QChar(QChar::ReplacementCharacter)));
+
+    {   // the terminal file comes to the PC under its own bytes
+        testsupport::ModalScript script;
+        script.run(Q("Uploading..."), LetItRun);
+        select(terminal(), ui::FromBytes("A:\\" + terminalName + "\v"));
+        window->command(host::kIdUpload);
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(readLocal(terminalName), "from the terminal");
+    }
+    {   // and each is deleted where it lies
+        testsupport::ModalScript script;
+        script.press(Q("Deleting..."), Q("OK")).press(Q("Deleting..."), Q("OK"));
+        select(terminal(), ui::FromBytes("A:\\" + terminalName + "\v"));
+        window->command(host::kIdDeleteTerminal);
+        select(local(), shownLocal + QLatin1Char('\t'));
+        window->command(host::kIdDeleteLocal);
+        EXPECT_TRUE(script.finish());
+    }
+    EXPECT_FALSE(terminalFile('A', terminalName));
+    EXPECT_FALSE(fs::exists(dir / localName));
+    EXPECT_EQ(history().filter(Q("<ERROR>")).size(), 0);
+}

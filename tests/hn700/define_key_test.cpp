@@ -6,6 +6,7 @@
 #include "device_font.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 
@@ -164,3 +165,25 @@ TEST(Hn700Editor, TallClientCentresThePicture) {
 }
 
 }  // namespace
+
+// The key keeps one byte per character: a character beyond that is refused by name and the
+// request stays as it was, never sent with "?" in its place.
+TEST(Hn700Editor, ACharacterTheKeyCannotKeepIsRefusedByName) {
+    hn700::FunctionKeyRequest r{};
+    r[0] = 'A'; r[1] = 'F'; r[2] = '1'; r[3] = 15;
+    const hn700::FunctionKeyRequest before = r;
+    hn700::DefineKeyDialog d(r);
+    d.show();
+    d.edit()->setText(QStringLiteral("\u20AC 5"));
+    QString text;
+    testsupport::ModalScript script;
+    script.run(QStringLiteral("Define Function Key..."), [&text](QWidget* w) {
+        text = qobject_cast<QMessageBox*>(w)->text();
+        testsupport::findButton(w, QStringLiteral("OK"))->click();
+    });
+    d.command(ui::IdOk);
+    EXPECT_TRUE(script.finish());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"\u20AC\" (U+20AC)"))) << text.toStdString();
+    EXPECT_EQ(r, before);
+    EXPECT_TRUE(d.isVisible());
+}

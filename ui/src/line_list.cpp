@@ -1,6 +1,7 @@
 #include "ui/line_list.h"
 
 #include "core/list_lines.h"
+#include "ui/byte_text.h"
 #include "ui/dialog.h"
 
 #include <QAbstractListModel>
@@ -192,15 +193,13 @@ void LineList::setLineData(int i, qintptr data) {
 int LineList::addLine(const QString& text, qintptr data) {
     int row = count();
     if (sorted_) {
-        const QByteArray key = text.toUtf8();
-        const std::string_view k(key.constData(), static_cast<std::size_t>(key.size()));
+        // Collated on the bytes the line stands for.
+        const std::string key = ToBytes(text);
+        const std::string_view k(key);
         const auto& e = model_->entries;
         const auto it = std::upper_bound(e.begin(), e.end(), k,
                                          [](std::string_view a, const LineModel::Entry& b) {
-                                             const QByteArray bb = b.text.toUtf8();
-                                             return core::CollateLess(
-                                                 a, std::string_view(bb.constData(),
-                                                                     static_cast<std::size_t>(bb.size())));
+                                             return core::CollateLess(a, ToBytes(b.text));
                                          });
         row = static_cast<int>(it - e.begin());
     }

@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include "ui/byte_text.h"
 #include "ui/dialog.h"
 
 #include <QMessageBox>
@@ -14,7 +15,7 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, Butt
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    box.setText(DisplayText(text));
     switch (icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Information: box.setIcon(QMessageBox::Information); break;

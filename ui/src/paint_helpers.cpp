@@ -1,5 +1,7 @@
 #include "ui/paint_helpers.h"
 
+#include "ui/byte_text.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -25,7 +27,8 @@ void drawLineText(QPainter& p, const QRect& r, const QString& text, Qt::Alignmen
     if (r.width() <= 0) return;
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
-    p.drawText(r, static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    // A name's bytes that are no text show as U+FFFD; the line keeps them.
+    p.drawText(r, static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine), DisplayText(text));
     p.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "dial/modem_dialog.h"
 
 #include "dial/modem_settings.h"
+#include "ui/record_text.h"
 #include "ui/window_routines.h"
 
 #include <QGroupBox>
@@ -33,6 +34,11 @@ ModemDialog::ModemDialog(ModemCommandRequest& request, QWidget* parent)
 
 void ModemDialog::command(int id) {
     if (id == ui::IdOk) {
+        // The modem takes one byte per character: one the text cannot keep is refused.
+        if (ui::RefuseUnstorable(this, edit_->text(), windowTitle())) {
+            edit_->setFocus();
+            return;
+        }
         const QByteArray text = edit_->text().toLatin1().left(static_cast<int>(kCommandTextMax));
         std::memset(request_.text, 0, sizeof request_.text);
         std::memcpy(request_.text, text.constData(), static_cast<std::size_t>(text.size()));

@@ -1,6 +1,7 @@
 #include "define_key_dialog.h"
 
 #include "device_font.h"
+#include "ui/record_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,11 @@ void DefineKeyDialog::command(int id) {
         return;
     }
     if (id == ui::IdOk) {
+        // The key keeps one byte per character: one it cannot keep is refused, not sent as "?".
+        if (ui::RefuseUnstorable(this, edit_->text().left(kMaxText), windowTitle())) {
+            edit_->setFocus();
+            return;
+        }
         const QByteArray text = edit_->text().left(kMaxText).toLatin1();
         std::fill(request_.begin() + 4, request_.end(), 0);
         std::copy(text.begin(), text.end(), request_.begin() + 4);

@@ -3,6 +3,8 @@
 // removing one line by its key. The host's main window and the portable plug-in share these.
 #pragma once
 
+#include "ui/byte_text.h"
+
 #include "ui/line_list.h"
 
 #include <QString>
@@ -50,8 +52,7 @@ void SelectIndexOrLast(LineList* list, int index);
 // place) and selects it. Returns its index.
 int PutListLine(LineList* list, const QString& line);
 
-// Conversions between the lists' texts and the byte strings of core and the link library.
-inline QString FromBytes(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string ToBytes(const QString& s) { return s.toUtf8().toStdString(); }
+// Conversions between the lists' texts and the byte strings of core and the link library:
+// FromBytes and ToBytes of ui/byte_text.h, which give back every byte exactly.
 
 }  // namespace ui

@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+class QWidget;
 
 namespace ui {
 
@@ -15,6 +18,19 @@ inline QString FromRecordText(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Only for texts that passed RefuseUnstorable (or came from a record): a character beyond one
+// byte would become "?", and two different names the same one.
 inline std::string ToRecordText(const QString& s) { return s.toLatin1().toStdString(); }
+
+// The first character of s that a single-byte field cannot keep (one beyond U+00FF), as a
+// code point; none when every character fits.
+std::optional<char32_t> FirstUnstorable(const QString& s);
+
+// The message that names such a character: the character itself and its code point.
+QString UnstorableText(char32_t c);
+
+// True (and the message shown, captioned caption) when text holds a character that a
+// single-byte field cannot keep; the caller then keeps its window open.
+bool RefuseUnstorable(QWidget* owner, const QString& text, const QString& caption);
 
 }  // namespace ui
