@@ -1,6 +1,7 @@
 #include "toolbox_reader.h"
 
 #include "toolbox_plugin.h"
+#include "ui/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ QStringList CandidatePaths(const QString& folder) {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) return {};
     const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
+        dir.entryInfoList({QString::fromLatin1(ui::PluginFilePattern())}, QDir::Files | QDir::Readable, QDir::Name);
     QStringList out;
     for (const QFileInfo& e : entries) out << e.absoluteFilePath();
     return out;

@@ -18,8 +18,8 @@ namespace host {
 QString PluginFolder();
 void SetPluginFolder(const QString& folder);  // empty: back to the program's own
 
-// The candidates of a folder: plain files named "*.so" (any case), as full paths. A missing
-// folder has none.
+// The candidates of a folder: plain files named "*.so" ("*.dll" on Windows; any case), as full
+// paths. A missing folder has none.
 QStringList CandidatePaths(const QString& folder);
 
 // The rules on the two texts, as read from the library (at most 61 and 509 characters).

@@ -1,5 +1,7 @@
 #include "ui/directory_chooser.h"
 
+#include "ui/platform.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,19 +14,6 @@ namespace fs = std::filesystem;
 const char DirectoryChooser::kSeparator = static_cast<char>(fs::path::preferred_separator);
 
 namespace {
-
-// Windows paths ignore case; ours do not.
-bool SamePathText(const std::string& a, const std::string& b) {
-#ifdef _WIN32
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-#else
-    return a == b;
-#endif
-}
 
 bool StartsWithPath(const std::string& path, const std::string& prefix) {
     return path.size() >= prefix.size() && SamePathText(path.substr(0, prefix.size()), prefix);

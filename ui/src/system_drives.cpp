@@ -1,5 +1,7 @@
 #include "ui/directory_chooser.h"
 
+#include "ui/platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -10,17 +12,7 @@ namespace ui {
 
 namespace {
 bool IsUserVolume(const QString& root, const QByteArray& type) {
-    if (root == QDir::rootPath()) return true;
-    static const char* const kSystemTypes[] = {"proc",    "sysfs",    "devtmpfs", "devpts",
-                                               "cgroup",  "cgroup2",  "tmpfs",    "mqueue",
-                                               "debugfs", "tracefs",  "securityfs", "overlay",
-                                               "autofs",  "binfmt_misc", "fusectl", "pstore"};
-    for (const char* t : kSystemTypes)
-        if (type == t) return false;
-    static const char* const kSystemTrees[] = {"/proc", "/sys", "/dev", "/run/user", "/boot"};
-    for (const char* t : kSystemTrees)
-        if (root == t || root.startsWith(QString(t) + '/')) return false;
-    return true;
+    return root == QDir::rootPath() || !IsSystemVolume(root.toStdString(), type.toStdString());
 }
 }  // namespace
 
