@@ -3,10 +3,12 @@
 #include "core/address.h"
 #include "ops/poll.h"
 #include "ops/poll_file.h"
+#include "ops/poll_ledger.h"
 #include "session.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace cli {
@@ -53,6 +55,9 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
         return out;
     }
     report.exchange(out.location, '\0', std::string("Polling"), std::nullopt, 0);
+    // What this file already holds of each terminal: a record whose acknowledgement went with a
+    // dropped line comes again and is not written twice.
+    ops::PollLedger ledger{std::filesystem::path(spec.file)};
 
     ops::PollPasses passes =
         spec.only ? ops::PollPasses::Only(core::AddressIndexChecked(spec.only)) : ops::PollPasses::All();
@@ -76,7 +81,8 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
         std::this_thread::sleep_until(next);
         if (std::chrono::steady_clock::now() > next) next = std::chrono::steady_clock::now();
         const ops::PollStep step =
-            ops::PollTick(passes, session.link(), location.addressFlags, file, nullptr, nullptr);
+            ops::PollTick(passes, session.link(), location.addressFlags, file, nullptr, nullptr,
+                          ops::Pause::AsLineAsks, &ledger);
         if (step.ended()) break;  // the window's own end: passes without a single answer
         if (step.tick.kind != ops::PollPasses::Tick::Poll) continue;
         AddressOutcome* a = outcomeOf(core::AddressLetter(step.tick.index));

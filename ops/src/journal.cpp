@@ -16,6 +16,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 
 #include <memory>
+#include <vector>
 #include <system_error>
 
 namespace ops {
@@ -85,13 +86,17 @@ bool Journal::appendExchange(std::string_view location, char address, const std:
 }
 
 Journal* ProcessJournal(std::string_view program) {
-    static std::once_flag once;
-    static std::unique_ptr<Journal> journal;
-    std::call_once(once, [&] {
-        const std::filesystem::path folder = StateFolder();
-        if (!folder.empty()) journal = std::make_unique<Journal>(folder, std::string(program));
-    });
-    return journal.get();
+    // The state folder is looked up on every call, so a journal follows a change of
+    // XDG_STATE_HOME; journals handed out earlier stay valid for the life of the process.
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<Journal>> journals;
+    const std::filesystem::path folder = StateFolder();
+    if (folder.empty()) return nullptr;
+    const std::filesystem::path file = folder / "journal.log";
+    std::lock_guard<std::mutex> hold(mutex);
+    if (journals.empty() || journals.back()->file() != file)
+        journals.push_back(std::make_unique<Journal>(folder, std::string(program)));
+    return journals.back().get();
 }
 
 char AddressOfHistoryText(std::string_view text) {

@@ -1,0 +1,112 @@
+// tarvex on a serial line and through a modem: the simulated line on a pseudo-terminal, mapped
+// to a COM number in the ports file beside the link library the program loads.
+#include "cli_fixture.h"
+
+#include "ports_file.h"
+#include "tarvex/sim/pty_front.h"
+
+using tarvex::sim::Model;
+using namespace clitest;
+
+namespace {
+
+class SerialLine : public TarvexCli {
+protected:
+    void SetUp() override {
+        TarvexCli::SetUp();
+        line.add('A', Model::KV450).putFile("DATA.TXT", std::string_view("serial data\r\n"));
+        line.add('C', Model::KV480);
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.queueRecord(std::string_view("0001,IN\r\n")); });
+    }
+    void TearDown() override {
+        if (front) front->stop();
+        TarvexCli::TearDown();
+    }
+
+    // Serves the line on a pseudo-terminal (behind a modem when asked) and makes a location of
+    // that type on the COM number that reaches it.
+    void serve(std::uint8_t type) {
+        options.modem = type == core::kTypeModem;
+        front = std::make_unique<tarvex::sim::PtyFront>(line, options);
+        std::string error;
+        ASSERT_TRUE(front->start(&error)) << error;
+        ports = std::make_unique<PortsFileEntry>(front->slavePath());
+        ASSERT_NE(ports->number(), 0);
+        core::LocationRecord& r = location("Yard", type, "AC");
+        r.comm.port = static_cast<std::uint8_t>(ports->number());
+        core::SetFieldText(r.call, "5551234");
+    }
+
+    tarvex::sim::Line line;
+    tarvex::sim::PtyOptions options;
+    std::unique_ptr<tarvex::sim::PtyFront> front;
+    std::unique_ptr<PortsFileEntry> ports;
+};
+
+TEST_F(SerialLine, EveryCommandWorksOnADirectLine) {
+    serve(core::kTypeDirect);
+    const Ran t = tarvex({"terminals", "Yard"});
+    ASSERT_EQ(t.exit, 0) << t.err;
+    EXPECT_EQ(t.out, "A:\\\tKV450 V2.10\nC:\\\tKV480 V1.05\n");
+
+    const Ran l = tarvex({"list", "Yard", "A"});
+    EXPECT_EQ(l.out, "A:\\\tKV450 V2.10\nA:\\DATA.TXT\t\t13\n");
+
+    ASSERT_EQ(tarvex({"get", "Yard", "A:DATA.TXT"}).exit, 0);
+    EXPECT_EQ(ReadFile(local("DATA.TXT")), "serial data\r\n");
+    ASSERT_EQ(tarvex({"put", "Yard", local("DATA.TXT").string(), "C:COPY.TXT"}).exit, 0);
+    std::string copy;
+    line.inspect('C', [&](const tarvex::sim::Terminal& term) {
+        if (term.hasFile("COPY.TXT")) {
+            const auto& d = const_cast<tarvex::sim::Terminal&>(term).file("COPY.TXT")->data;
+            copy.assign(d.begin(), d.end());
+        }
+    });
+    EXPECT_EQ(copy, "serial data\r\n");
+    EXPECT_EQ(tarvex({"delete", "Yard", "C:COPY.TXT"}).exit, 0);
+
+    const Ran p = tarvex({"poll", "Yard"});
+    ASSERT_EQ(p.exit, 0) << p.err;
+    EXPECT_EQ(p.out, "Yard\tA\t1 records\tno more records\nYard\tC\t0 records\tno more records\n");
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n");
+
+    EXPECT_EQ(tarvex({"clock", "Yard", "--address", "C", "--time", "20250101000000"}).exit, 0);
+    std::string clock;
+    line.inspect('C', [&](const tarvex::sim::Terminal& term) { clock = term.clock(); });
+    EXPECT_EQ(clock.substr(0, 8), "20250101");
+    EXPECT_EQ(tarvex({"reset", "Yard", "A"}).exit, 0);
+    line.edit('A', [](tarvex::sim::Terminal& term) { term.putFile("TOOL.EXE", std::string_view("x")); });
+    EXPECT_EQ(tarvex({"run", "Yard", "A", "TOOL.EXE"}).exit, 0);
+    std::vector<std::string> runs;
+    int resets = 0;
+    line.inspect('A', [&](const tarvex::sim::Terminal& term) { runs = term.runs, resets = term.resets; });
+    EXPECT_EQ(runs, std::vector<std::string>{"TOOL"});
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(SerialLine, TheModemIsDialledForTheCommandAndHungUpAfter) {
+    serve(core::kTypeModem);
+    const Ran t = tarvex({"--verbose", "terminals", "Yard"});
+    ASSERT_EQ(t.exit, 0) << t.err;
+    EXPECT_EQ(t.out, "A:\\\tKV450 V2.10\nC:\\\tKV480 V1.05\n");
+    EXPECT_NE(t.err.find("Yard: ATDT5551234"), std::string::npos) << t.err;  // the modem's dialogue
+    // A second command dials again: the first one hung up.
+    const Ran p = tarvex({"poll", "Yard", "--address", "A"});
+    ASSERT_EQ(p.exit, 0) << p.err;
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n");
+}
+
+TEST_F(SerialLine, ABusyNumberOrAMissingPortIsALineNotReached) {
+    options.modemOptions.busyNumbers = {"5551234"};
+    serve(core::kTypeModem);
+    const Ran busy = tarvex({"terminals", "Yard"});
+    EXPECT_EQ(busy.exit, 3);
+    EXPECT_NE(busy.err.find("tarvex: Yard: the modem did not reach COM"), std::string::npos) << busy.err;
+
+    location("Nowhere", core::kTypeDirect, "A").comm.port = 99;  // no device behind COM99
+    const Ran missing = tarvex({"terminals", "Nowhere"});
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_NE(missing.err.find("tarvex: Nowhere: line COM99 not reached"), std::string::npos) << missing.err;
+}
+
+}  // namespace
