@@ -3,8 +3,8 @@
 #include "core/address.h"
 #include "ops/state_folder.h"
 
-#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -45,9 +45,9 @@ fs::path Normal(const fs::path& p) {
 
 fs::path LedgerPath(const fs::path& pollFile, const fs::path& folder) {
     if (folder.empty()) return {};
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.ledger", static_cast<unsigned long long>(Hash(PathText(pollFile))));
-    return folder / name;
+    std::ostringstream name;
+    name << std::hex << std::setw(16) << std::setfill('0') << Hash(PathText(pollFile)) << ".ledger";
+    return folder / name.str();
 }
 
 }  // namespace
