@@ -44,10 +44,18 @@ bool LocalFileReplacement::create(const std::string& target) {
     return false;
 }
 
-bool LocalFileReplacement::commit() {
+bool LocalFileReplacement::handOver() {
     if (!file_) return false;
-    const bool flushed = std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) discard();
+    return closed;
+}
+
+bool LocalFileReplacement::commit() {
+    if (temp_.empty()) return false;
+    const bool flushed = !file_ || std::fflush(file_) == 0;
+    const bool closed = !file_ || std::fclose(file_) == 0;
     file_ = nullptr;
     std::error_code ec;
     if (flushed && closed) fs::rename(fs::path(temp_), fs::path(target_), ec);

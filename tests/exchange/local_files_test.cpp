@@ -205,6 +205,14 @@ TEST_F(LocalListing, ReplacementThatCannotTakeThePlaceLeavesEverythingAsItWas) {
     EXPECT_FALSE(out.commit()) << "a file cannot take a folder's place";
     EXPECT_EQ(read(dir / "SUB.DAT" / "INSIDE"), "kept");
     EXPECT_EQ(entries(), std::vector<std::string>{"SUB.DAT"});
+    // A writer that opens the temporary file by its path itself.
+    LocalFileReplacement byPath;
+    ASSERT_TRUE(byPath.create((dir / "TEXT.TXT").string()));
+    ASSERT_TRUE(byPath.handOver());
+    EXPECT_EQ(byPath.file(), nullptr);
+    std::ofstream(byPath.temporaryPath()) << "written by name";
+    ASSERT_TRUE(byPath.commit());
+    EXPECT_EQ(read(dir / "TEXT.TXT"), "written by name");
     EXPECT_FALSE(out.create((dir / "MISSING" / "X.DAT").string()));
     EXPECT_FALSE(out.commit()) << "nothing to commit";
 }

@@ -5,7 +5,9 @@
 #include "vorna_sample.h"
 #include "vornaconv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -94,6 +96,9 @@ TEST_F(Hn700Vorna, BlockThatCannotBeKeptAsksBeforeErasing) {
 
 TEST_F(Hn700Vorna, UploadOffersTheConversion) {
     putTerminalFile("VORNA.TAB", sample(12));
+    // VORNA.TXT is a broken link out of the folder: the text takes its place, not its target's.
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("VORNA.TXT")), QString::fromStdString(localPath("VORNA.TXT"))));
     hostTerminals->addLine(QStringLiteral("A:\\vorna.tab\v1920"));
     open();
     testsupport::ModalScript script;
@@ -106,6 +111,9 @@ TEST_F(Hn700Vorna, UploadOffersTheConversion) {
                                            sent("Converted Records=12"), recv("<ACK>")}));
     ASSERT_TRUE(QFile::exists(QString::fromStdString(localPath("VORNA.TXT"))));
     EXPECT_NE(window->localList()->findPrefix(QStringLiteral("VORNA.TXT\t")), -1);
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(localPath("VORNA.TXT"))).isSymLink());
+    EXPECT_FALSE(QFile::exists(outside.filePath(QStringLiteral("VORNA.TXT")))) << "nothing written outside";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"VORNA.TAB", "VORNA.TXT"}));
     EXPECT_NE(window->localList()->findPrefix(QStringLiteral("VORNA.TAB\t")), -1);
 
     // Declined: nothing more recorded.

@@ -25,6 +25,10 @@ public:
     std::FILE* file() const { return file_; }
     const std::string& temporaryPath() const { return temp_; }
 
+    // Closes the temporary file for a writer that opens it by its path itself; commit still
+    // puts it in the target's place.
+    bool handOver();
+
     // Flushes and closes the temporary file and renames it over the target. The rename
     // replaces a link at the target itself and never writes through it. false (the temporary
     // file removed, the target untouched) when any of it fails.

@@ -4,6 +4,7 @@
 #include "hn700_window.h"
 
 #include "ops/local_files.h"
+#include "ops/local_write.h"
 #include "ops/portable_transfer.h"
 #include "ops/terminal_files.h"
 #include "ops/vorna_format.h"
@@ -93,7 +94,14 @@ int Hn700Window::OfferVornaConversion(std::string& localPath) {
     const size_t dot = localPath.rfind('.');
     const std::string original = localPath;
     localPath = (dot == std::string::npos ? localPath : localPath.substr(0, dot)) + ".TXT";
-    const int r = VornaConvert(job, localPath.c_str()) & 0xFFFF;
+    // The text is written beside its place and then takes it, so that a link there is
+    // replaced and never written through; a partial text still takes its place.
+    ops::LocalFileReplacement text;
+    int r = 1;  // a text that cannot be created
+    if (text.create(localPath) && text.handOver()) {
+        r = VornaConvert(job, text.temporaryPath().c_str()) & 0xFFFF;
+        if (!text.commit() && r == 0) r = 1;
+    }
     VornaClose(job);
     RemoveLocalLine(ui::FromBytes(std::filesystem::path(localPath).filename().string()));
     const std::string line = ui::LocalLineOfPath(localPath);
