@@ -105,6 +105,7 @@ void MainWindow::onRefreshTerminals() {
         ui::RestoreMainWindow();
         return RunAutoBaudDialog(*this, letter) == ui::IdOk;
     };
+    setup.startWaitMs = timing_.refreshStartWaitMs;
     ui::RunTerminalRefresh(this, mapToGlobal(panel->terminalRect().topLeft()), setup);
 }
 
@@ -114,7 +115,7 @@ void MainWindow::onRefreshLocal() {
     ui::RestoreMainWindow();
     ui::ExchangePanel* panel = ui::ExchangePanel::of(this);
     ui::RunLocalRefresh(this, mapToGlobal(panel->localRect().topLeft()), localList(),
-                        LocalDirectory(*this));
+                        LocalDirectory(*this), timing_.refreshStartWaitMs);
 }
 
 void MainWindow::onDeleteTerminalFile() {

@@ -18,8 +18,9 @@
 
 namespace host {
 
-MainWindow::MainWindow(core::ConfigBlock& config, TarvexContext& link, QWidget* parent)
-    : ui::Dialog(parent), state(config, link) {
+MainWindow::MainWindow(core::ConfigBlock& config, TarvexContext& link, QWidget* parent,
+                       MainWindowTiming timing)
+    : ui::Dialog(parent), state(config, link), timing_(timing) {
     setObjectName(QStringLiteral("TARVEXMANAGER"));
     // Moved and minimised, never resized, maximised or closed from the frame: "Exit" is the way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -15,6 +15,7 @@
 #include "core/config_block.h"
 #include "tarvex.h"
 #include "ui/dialog.h"
+#include "ui/refresh_dialog.h"
 
 #include <QRect>
 #include <QString>
@@ -108,10 +109,16 @@ private:
     MainState& s_;
 };
 
+// The waits of the main window; the program keeps these, a test may shorten them.
+struct MainWindowTiming {
+    int refreshStartWaitMs = ui::kRefreshStartWaitMs;  // the line settles before a refresh asks
+};
+
 class MainWindow : public ui::Dialog {
     Q_OBJECT
 public:
-    MainWindow(core::ConfigBlock& config, TarvexContext& link, QWidget* parent = nullptr);
+    MainWindow(core::ConfigBlock& config, TarvexContext& link, QWidget* parent = nullptr,
+               MainWindowTiming timing = {});
     ~MainWindow() override;
 
     MainState state;
@@ -177,6 +184,7 @@ private:
     void initialise();
 
     QTimer keepAlive_;
+    MainWindowTiming timing_;
 };
 
 }  // namespace host

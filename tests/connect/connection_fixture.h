@@ -28,8 +28,6 @@
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Long enough for the modal script to see every refresh window before it closes.
-        ui::RefreshDialog::setStartWaitMs(50);
         ASSERT_NE(Tarvex_Init(&link), 0);
     }
     void TearDown() override {
@@ -60,7 +58,8 @@ protected:
     }
 
     void openWindow() {
-        window = std::make_unique<host::MainWindow>(config, link);
+        // Long enough for the modal script to see every refresh window before it closes.
+        window = std::make_unique<host::MainWindow>(config, link, nullptr, host::MainWindowTiming{50});
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

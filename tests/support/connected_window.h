@@ -65,7 +65,8 @@ protected:
         if (!directory.empty()) core::SetFieldText(rec.directory, directory);
         for (char a : addresses) rec.addressFlags[core::AddressIndexChecked(a)] = 1;
 
-        window = std::make_unique<host::MainWindow>(*config, ctx);
+        // A refresh pauses 50 ms, enough for a modal script to see its window, instead of 500.
+        window = std::make_unique<host::MainWindow>(*config, ctx, nullptr, host::MainWindowTiming{50});
         window->state.current = &rec;
         window->SetConnectedState(true);
     }

@@ -105,15 +105,15 @@ private:
 void RunTerminalRefresh(QWidget* owner, const QPoint& topLeft, const TerminalRefreshSetup& setup) {
     if (!setup.list || !setup.addressFlags) return;
     TerminalRefreshWork work(setup);
-    RefreshDialog dialog(owner, topLeft, work);
+    RefreshDialog dialog(owner, topLeft, work, setup.startWaitMs);
     dialog.exec();
 }
 
 void RunLocalRefresh(QWidget* owner, const QPoint& topLeft, LineList* list,
-                     const std::string& directory) {
+                     const std::string& directory, int startWaitMs) {
     if (!list) return;
     LocalRefreshWork work(list, directory);
-    RefreshDialog dialog(owner, topLeft, work);
+    RefreshDialog dialog(owner, topLeft, work, startWaitMs);
     dialog.exec();
 }
 

@@ -5,15 +5,8 @@
 
 namespace ui {
 
-namespace {
-// Lets the line settle before the first question.
-unsigned long startWaitMs = 500;
-}  // namespace
-
-void RefreshDialog::setStartWaitMs(int ms) { startWaitMs = ms < 0 ? 0 : static_cast<unsigned long>(ms); }
-
-RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work)
-    : Dialog(parent), work_(work) {
+RefreshDialog::RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work, int startWaitMs)
+    : Dialog(parent), work_(work), startWaitMs_(startWaitMs < 0 ? 0 : static_cast<unsigned long>(startWaitMs)) {
     setWindowTitle(QStringLiteral("Refresh..."));
     // A caption without a close box: the refresh ends by itself.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -36,7 +29,7 @@ void RefreshDialog::firstPaint() { postCommand(CmdStart); }
 void RefreshDialog::command(int id) {
     switch (id) {
         case CmdStart:
-            QThread::msleep(startWaitMs);
+            QThread::msleep(startWaitMs_);
             work_.start(*this);
             postCommand(CmdStep);
             break;

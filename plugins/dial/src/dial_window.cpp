@@ -46,8 +46,8 @@ QStringList ModemCommandTexts() {
     return texts;
 }
 
-DialWindow::DialWindow(kit::ToolBoxState& state)
-    : ui::Dialog(nullptr), state_(state), link_(TarvexModemLink(state.link)), tick_(ui::TickCount),
+DialWindow::DialWindow(kit::ToolBoxState& state, DialTiming timing)
+    : ui::Dialog(nullptr), state_(state), timing_(timing), link_(TarvexModemLink(state.link)), tick_(ui::TickCount),
       modulePath_(OwnModulePath()), timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("TOOLBOX"));
     // Moved and minimised; never resized or maximised.
@@ -90,7 +90,7 @@ DialWindow::DialWindow(kit::ToolBoxState& state)
     waiting_ = false;
     display_.addLine = &DialWindow::showModemLine;
     display_.target = this;
-    timer_->setInterval(kCallTimerMs);
+    timer_->setInterval(timing_.callTimerMs);
     timer_->setObjectName(QStringLiteral("timer%1").arg(kCallTimerId));
     connect(timer_, &QTimer::timeout, this, &DialWindow::callTimerTick);
     timer_->start();
@@ -142,6 +142,7 @@ EchoSource DialWindow::echoSource() {
     s.echo = [this](char* buffer, int size) { return link_.echo ? link_.echo(buffer, size) : 0; };
     s.show = [this](const char* text) { AddHistoryLines(history(), QString::fromLatin1(text)); };
     s.tick = tick_;
+    s.limitMs = timing_.echoLimitMs;
     return s;
 }
 
@@ -199,7 +200,7 @@ void DialWindow::runStoredCommand(int id) {
 void DialWindow::callTimerTick() {
     std::uint32_t now = tick_();
     if (now < lastActivity_) lastActivity_ = now;  // the counter wrapped
-    if (now - lastActivity_ < kQuietBeforeDetectMs || !waiting_) return;
+    if (now - lastActivity_ < timing_.quietBeforeDetectMs || !waiting_) return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QLabel* label = waitLabel();

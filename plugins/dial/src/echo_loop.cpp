@@ -21,8 +21,8 @@ int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoU
             const std::uint32_t now = source.tick();
             if (now < start) start = now;
             elapsed = now - start;
-        } while (buffer[0] != 0 && elapsed < kEchoLimitMs);
-    } while (!finished() && elapsed < kEchoLimitMs);
+        } while (buffer[0] != 0 && elapsed < source.limitMs);
+    } while (!finished() && elapsed < source.limitMs);
     return answer;
 }
 

@@ -7,6 +7,7 @@
 #include "core/config_block.h"
 #include "ops/acknowledge.h"
 #include "tarvex.h"
+#include "ui/refresh_dialog.h"
 
 #include <QPoint>
 
@@ -28,6 +29,7 @@ struct TerminalRefreshSetup {
     // Asked when a terminal did not answer its version: true when the caller brought it round
     // (the host's auto-rate setting) and the version is worth asking once more. May be empty.
     std::function<bool(char letter)> afterSilentVersion;
+    int startWaitMs = kRefreshStartWaitMs;  // the pause before the first question
 };
 
 // Runs the terminal refresh modally over owner; topLeft in screen coordinates.
@@ -35,7 +37,7 @@ void RunTerminalRefresh(QWidget* owner, const QPoint& topLeft, const TerminalRef
 
 // Runs the local refresh of directory into list modally over owner.
 void RunLocalRefresh(QWidget* owner, const QPoint& topLeft, LineList* list,
-                     const std::string& directory);
+                     const std::string& directory, int startWaitMs = kRefreshStartWaitMs);
 
 // The local list's line of a file at path, as the local refresh forms it; empty when there is
 // no such file or it is a directory.

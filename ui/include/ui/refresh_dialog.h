@@ -12,6 +12,9 @@ class QLabel;
 
 namespace ui {
 
+// The pause before a refresh's first step, which lets the line settle.
+inline constexpr int kRefreshStartWaitMs = 500;
+
 class RefreshDialog : public Dialog {
     Q_OBJECT
 public:
@@ -31,8 +34,9 @@ public:
 
     enum : int { IdItem = 3001, CmdStart = 3100, CmdStep = 3101 };
 
-    // topLeft: where the dialog's top-left corner goes, in screen coordinates.
-    RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work);
+    // topLeft: where the dialog's top-left corner goes, in screen coordinates; startWaitMs: the
+    // pause before the first step (a test that is about other things may shorten it).
+    RefreshDialog(QWidget* parent, const QPoint& topLeft, Work& work, int startWaitMs = kRefreshStartWaitMs);
 
     // Field 3001: the address or file in hand, shown at once.
     void showItem(const QString& text);
@@ -40,14 +44,12 @@ public:
 
     void command(int id) override;
 
-    // The pause before the first step, 500 ms; a test that is about other things may shorten it.
-    static void setStartWaitMs(int ms);
-
 protected:
     void firstPaint() override;
 
 private:
     Work& work_;
+    unsigned long startWaitMs_;
     QLabel* item_ = nullptr;
 };
 

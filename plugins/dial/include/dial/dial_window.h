@@ -36,13 +36,21 @@ enum DialWindowId : int {
 inline constexpr int kCallTimerMs = 1000;
 inline constexpr std::uint32_t kQuietBeforeDetectMs = 2000;
 
+// The pace of the call detection: timer 200's period, the quiet time before a detection and how
+// long one detection listens. The tool runs at these; a test may run it faster.
+struct DialTiming {
+    int callTimerMs = kCallTimerMs;
+    std::uint32_t quietBeforeDetectMs = kQuietBeforeDetectMs;
+    std::uint32_t echoLimitMs = kEchoLimitMs;
+};
+
 // The Command list, command i running as 4000 + i.
 QStringList ModemCommandTexts();
 
 class DialWindow : public ui::Dialog {
     Q_OBJECT
 public:
-    explicit DialWindow(kit::ToolBoxState& state);
+    explicit DialWindow(kit::ToolBoxState& state, DialTiming timing = {});
     ~DialWindow() override;
 
     void command(int id) override;
@@ -73,6 +81,7 @@ private:
     static void showModemLine(void* target, const char* text);
 
     kit::ToolBoxState& state_;
+    DialTiming timing_;
     ModemLink link_;
     std::function<std::uint32_t()> tick_;
     std::string modulePath_;

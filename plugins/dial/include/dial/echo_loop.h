@@ -18,6 +18,8 @@ struct EchoSource {
     std::function<void(const char* text)> show;
     // The millisecond tick counter; it wraps.
     std::function<std::uint32_t()> tick;
+    // How long the echo is read at most.
+    std::uint32_t limitMs = kEchoLimitMs;
 };
 
 enum class EchoUntil {
@@ -25,9 +27,9 @@ enum class EchoUntil {
     PickedUp,   // call detection: the result 2
 };
 
-// Echo passes, each reading while the modem keeps sending, until the wanted answer came or
-// 5000 ms passed since start. A tick below start means the counter wrapped: start becomes that
-// tick (the caller's mark follows it). Returns the answer of the last pass (0: none); in a
+// Echo passes, each reading while the modem keeps sending, until the wanted answer came or the
+// source's limit (5000 ms) passed since start. A tick below start means the counter wrapped:
+// start becomes that tick (the caller's mark follows it). Returns the answer of the last pass (0: none); in a
 // detection, a 2 is not replaced by a later result of its pass.
 int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoUntil until);
 
