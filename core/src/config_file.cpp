@@ -32,13 +32,10 @@ bool FolderWritable(const std::string& path) {
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) return false;
-    // /usr holds what the package manager installed and is kept read-only: a copy installed
-    // there keeps its files in the user's folder even when the superuser runs it, so that no
-    // file the package does not own is left behind in its program folder. (A Windows path
-    // starts with its drive and never matches.)
-    const fs::path absolute = fs::absolute(folder, ec).lexically_normal();
-    auto part = absolute.begin();
-    if (part != absolute.end() && *part == "/" && ++part != absolute.end() && *part == "usr") return false;
+    // A copy installed by the package manager keeps its files in the user's folder even when
+    // the superuser runs it, so that no file the package does not own is left behind in its
+    // program folder.
+    if (InPackageTree(fs::absolute(folder, ec).lexically_normal().string())) return false;
     const fs::path probe = folder / (".tarvex-probe-" + std::to_string(ProcessId()));
     std::FILE* f = std::fopen(probe.string().c_str(), "wb");
     if (!f) return false;

@@ -35,6 +35,10 @@ std::tm LocalTime(std::time_t when) {
     return tm;
 }
 
+bool InPackageTree(const std::string& absoluteFolder) {
+    return absoluteFolder == "/usr" || absoluteFolder.rfind("/usr/", 0) == 0;
+}
+
 long ProcessId() { return long(::getpid()); }
 
 bool SyncToDisk(std::FILE* f) { return ::fsync(::fileno(f)) == 0; }

@@ -38,6 +38,8 @@ std::tm LocalTime(std::time_t when) {
     return tm;
 }
 
+bool InPackageTree(const std::string&) { return false; }
+
 long ProcessId() { return long(::GetCurrentProcessId()); }
 
 bool SyncToDisk(std::FILE* f) { return ::_commit(::_fileno(f)) == 0; }

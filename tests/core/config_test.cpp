@@ -1,5 +1,6 @@
 #include "core/config_block.h"
 #include "core/config_file.h"
+#include "core/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesOldFile) {
 TEST_F(ConfigFileTest, InstalledFoldersBelowUsrNeverCountAsWritable) {
     // Even the superuser, who may create files there, keeps an installed copy's files in the
     // user's folder; a folder of the same name elsewhere is still used.
+    if (!core::InPackageTree("/usr/lib")) GTEST_SKIP() << "this system has no package tree";
     fs::create_directories(dir / "usr" / "lib");
     const struct {
         std::string path;

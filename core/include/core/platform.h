@@ -20,6 +20,10 @@ std::string HomeFolder();
 // The local calendar time of a moment, safe to call from any thread.
 std::tm LocalTime(std::time_t when);
 
+// Whether an absolute folder lies in the tree the package manager installs into and keeps
+// read-only (/usr on POSIX systems; Windows has none).
+bool InPackageTree(const std::string& absoluteFolder);
+
 // This process's number, to tell temporary files of two processes apart.
 long ProcessId();
 
