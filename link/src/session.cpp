@@ -70,10 +70,11 @@ void Session::sampleRoundTrip(double us) {
     rttvarUs_ += ((err < 0 ? -err : err) - rttvarUs_) / 4;
 }
 
-// The wait after transmission number sent (0 for the first): from the measured round trip, at
-// least the line's floor, four times longer with each repetition, so that a lost frame is sent
-// again soon while the tries still reach over the budget, and a terminal or network deaf for a
-// while hears one of them.
+// The wait after transmission number sent (0 for the first). It backs off two ways: from the
+// measured round trip, doubled with each repetition, so that a frame lost on a good line goes
+// again at once; and from a share of the call's budget that grows fourfold, 1/1024 of it for the
+// first wait up to 1/4 for the fifth, so that the sends reach over the budget and a terminal or
+// network deaf for a while still hears a later one. The longer of the two counts.
 int Session::retransmitWaitMs(size_t bytes, int budgetMs, int sent) const {
     const int floor = std::max(1, transport_->retryFloorMs(bytes));
     int wait;
@@ -82,8 +83,10 @@ int Session::retransmitWaitMs(size_t bytes, int budgetMs, int sent) const {
     } else {
         wait = std::min(transport_->answerTimeoutMs(bytes), budgetMs / 3);
     }
-    const long long backedOff = (long long)std::max(wait, floor) << (2 * std::min(sent, 10));
-    return int(std::min<long long>(backedOff, budgetMs));
+    const int k = std::min(sent, kMaxTransmissions - 1);
+    const long long fromRoundTrip = (long long)std::max(wait, floor) << k;
+    const long long shareOfBudget = (long long)budgetMs >> (2 * (kMaxTransmissions - 1 - k));
+    return int(std::min<long long>(std::max(fromRoundTrip, shareOfBudget), budgetMs));
 }
 
 int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t size, Frame& answer) {

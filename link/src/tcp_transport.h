@@ -22,10 +22,10 @@ public:
     void discardInput() override;
     int answerTimeoutMs(size_t) const override { return timeoutMs_; }
     int callBudgetMs(size_t) const override { return timeoutMs_; }
-    // Frames lost behind a terminal server are sent again once the measured round trip allows,
-    // but never sooner than 1/256 of the timeout: each repetition waits four times as long as the
-    // one before, so from this floor the fifth wait alone is the whole timeout.
-    int retryFloorMs(size_t) const override { return timeoutMs_ / 256 > 2 ? timeoutMs_ / 256 : 2; }
+    // Frames lost behind a terminal server are sent again as soon as the measured round trip
+    // allows (on loopback a few milliseconds); the protocol core backs the later repetitions off
+    // over the timeout.
+    int retryFloorMs(size_t) const override { return 2; }
     bool wantsAckPause() const override { return false; }
     std::string lastError() const override { return error_; }
 
