@@ -12,7 +12,7 @@ bool StderrIsTerminal();
 // The full path of the running program; empty when the system does not tell.
 std::string ProgramPath();
 
-// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows).
+// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config; %LOCALAPPDATA% on Windows).
 std::string UserConfigFolder();
 
 }  // namespace cli

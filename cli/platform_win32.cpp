@@ -16,8 +16,10 @@ std::string ProgramPath() {
     return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
 }
 
+// Where the window program's Qt keeps its per-user configuration on Windows (the local, not the
+// roaming, application data), so that both read the same copy.
 std::string UserConfigFolder() {
-    if (const char* a = std::getenv("APPDATA"); a && *a) return a;
+    if (const char* a = std::getenv("LOCALAPPDATA"); a && *a) return a;
     return {};
 }
 
