@@ -123,14 +123,13 @@ struct Endpoint::Impl {
         say([&] { return " > " + link::describeFrame(request); });
         if (t->silent) return;
 
-        Bytes key;
-        key.reserve(1u + request.length);
-        key.push_back(request.code);
-        key.insert(key.end(), request.data(), request.data() + request.length);
-
-        Bytes wire;
+        // The kept request is compared and replaced in place: no copy of it is made per request.
         ReplayCache& cache = t->replay;
-        if (cache.valid && cache.sequence == request.sequence && cache.request == key) {
+        const bool repeated = cache.valid && cache.sequence == request.sequence &&
+                              cache.request.size() == 1u + request.length && cache.request[0] == request.code &&
+                              std::equal(request.data(), request.data() + request.length, cache.request.begin() + 1);
+        Bytes wire;
+        if (repeated) {
             ++L.stats.replays;
             wire = cache.answer;
             if (L.log) {
@@ -147,11 +146,12 @@ struct Endpoint::Impl {
             }
             answer.address = request.address;
             answer.sequence = request.sequence;
-            wire.resize(link::kMaxFrame);
-            wire.resize(link::encodeFrame(answer, wire.data()));
+            uint8_t encoded[link::kMaxFrame];
+            wire.assign(encoded, encoded + link::encodeFrame(answer, encoded));
             cache.valid = true;
             cache.sequence = request.sequence;
-            cache.request = std::move(key);
+            cache.request.assign(1, request.code);
+            cache.request.insert(cache.request.end(), request.data(), request.data() + request.length);
             cache.answer = wire;
             say([&] { return " < " + link::describeFrame(answer); });
         }
