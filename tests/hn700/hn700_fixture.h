@@ -30,7 +30,6 @@ class Hn700Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        hn700::Hn700Window::afterTransferWaitMs = 0;
         hostEdit = host.addEdit(1000, 0, 0, 100, 12, true);
         hostTerminals = host.addList(1004, 0, 14, 100, 100);
         hostTerminals->setSorted(true);
@@ -59,7 +58,7 @@ protected:
     std::string localPath(const std::string& name) const { return localDir() + name; }
 
     void open() {
-        window = std::make_unique<hn700::Hn700Window>(*state);
+        window = std::make_unique<hn700::Hn700Window>(*state, timing);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -124,5 +123,7 @@ protected:
     tarvex::sim::Terminal* sim = nullptr;
     std::unique_ptr<tarvex::sim::Server> server;
     std::unique_ptr<kit::ToolBoxState> state;
+    // No pause after a transfer: the tests look at the lists straight away.
+    hn700::Hn700Timing timing{0, 60000, 160000};
     std::unique_ptr<hn700::Hn700Window> window;
 };

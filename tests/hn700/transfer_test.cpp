@@ -54,12 +54,11 @@ TEST_F(Hn700Transfer, ApplicationIsInstalledAfterItsInformationFile) {
 TEST_F(Hn700Transfer, InformationFileCarriesSizeCommaBlankSecondSize) {
     // A terminal that never takes MAIN.___ keeps it: the text sent is there to read.
     line.edit('A', [](tarvex::sim::Terminal& t) { t.applicationTakeMs = 60000; });
-    hn700::Hn700Window::applicationWaitLimitMs = 1200;
+    timing.applicationWaitLimitMs = 1200;
     writeLocal("APP.EXE", Image(1000, 1000, 300));
     open();
     refreshBoth();
     download(QStringLiteral("APP.EXE"));
-    hn700::Hn700Window::applicationWaitLimitMs = 160000;
     const auto info = terminalFile("MAIN.___");
     EXPECT_EQ(std::string(info.begin(), info.end()), "1000, 300");
     EXPECT_FALSE(terminalHas("MAIN.EXE"));

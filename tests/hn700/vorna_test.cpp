@@ -17,7 +17,7 @@ class Hn700Vorna : public Hn700Test {
 protected:
     void SetUp() override {
         Hn700Test::SetUp();
-        hn700::Hn700Window::formatWaitLimitMs = 5000;
+        timing.formatWaitLimitMs = 5000;
     }
     void deleteVorna() {
         ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\VORNA.TAB")));

@@ -44,11 +44,8 @@ void CopyLines(const ui::LineList* from, ui::LineList* to) {
 
 QString OwnedCopy(const QString& s) { return QString(s.constData(), s.size()); }
 
-int Hn700Window::afterTransferWaitMs = 250;
-int Hn700Window::formatWaitLimitMs = 60000;
-int Hn700Window::applicationWaitLimitMs = 160000;
-
-Hn700Window::Hn700Window(kit::ToolBoxState& state) : ui::Dialog(nullptr), state_(state) {
+Hn700Window::Hn700Window(kit::ToolBoxState& state, Hn700Timing timing)
+    : ui::Dialog(nullptr), state_(state), timing_(timing) {
     setObjectName(QStringLiteral("TOOLBOX"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

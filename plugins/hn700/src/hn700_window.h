@@ -46,10 +46,17 @@ struct PortableTransfer {
     std::int32_t done = 0;
 };
 
+// The waits of the window; the plug-in keeps these, a test may shorten them.
+struct Hn700Timing {
+    int afterTransferWaitMs = 250;       // between a finished transfer and its list update
+    int formatWaitLimitMs = 60000;       // the overall limit of the format block's transfer
+    int applicationWaitLimitMs = 160000; // how long the terminal is given to take MAIN.___
+};
+
 class Hn700Window : public ui::Dialog {
     Q_OBJECT
 public:
-    explicit Hn700Window(kit::ToolBoxState& state);
+    explicit Hn700Window(kit::ToolBoxState& state, Hn700Timing timing = {});
     ~Hn700Window() override;
 
     void command(int id) override;
@@ -81,12 +88,7 @@ public:
     bool UploadFile(PortableTransfer& t);
     bool DownloadApplication(PortableTransfer& t);
 
-    // The wait between a finished transfer and its list update; tests shorten it.
-    static int afterTransferWaitMs;
-    // The overall limit of the format block's background transfer.
-    static int formatWaitLimitMs;
-    // How long the terminal is given to take MAIN.___.
-    static int applicationWaitLimitMs;
+    const Hn700Timing& timing() const { return timing_; }
 
 protected:
     void closeBox() override { endDialog(0); }
@@ -108,6 +110,7 @@ private:
     void onDefineKey(int i);
 
     kit::ToolBoxState& state_;
+    Hn700Timing timing_;
     ops::ApplicationImage image_;  // S and K of the last image checked
 };
 

@@ -122,7 +122,7 @@ bool Hn700Window::UploadFile(PortableTransfer& t) {
     if (result == ui::IdOk && !t.output->commit()) result = ProgressDialog::kLocalFailure;
     t.output->discard();
     t.localFile = nullptr;
-    Wait(afterTransferWaitMs);
+    Wait(timing_.afterTransferWaitMs);
     if (result == ui::IdOk) {
         RemoveLocalLine(LastComponent(t.localPath));
         const std::string local = ui::LocalLineOfPath(t.localPath);
@@ -247,7 +247,7 @@ bool Hn700Window::DownloadFile(PortableTransfer& t) {
     }
     std::fclose(t.localFile);
     t.localFile = nullptr;
-    Wait(afterTransferWaitMs);
+    Wait(timing_.afterTransferWaitMs);
     const QString sum = ui::FromBytes(ops::ApplicationListInfo(image_));
     QString lineText;
     if (!Same(t.terminalName, kMainExe())) {
@@ -270,7 +270,7 @@ bool Hn700Window::DownloadFile(PortableTransfer& t) {
 
 bool Hn700Window::DownloadApplication(PortableTransfer& t) {
     if (ops::SendApplicationInfo(link(), t.letter, image_) != TARVEX_ACK ||
-        ops::WaitForApplicationInfo(link(), t.letter, {500, applicationWaitLimitMs}) != TARVEX_YES) {
+        ops::WaitForApplicationInfo(link(), t.letter, {500, timing_.applicationWaitLimitMs}) != TARVEX_YES) {
         std::fclose(t.localFile);
         t.localFile = nullptr;
         return false;

@@ -32,11 +32,11 @@ QString VornaText(char letter) { return QString(QLatin1Char(letter)) + QStringLi
 int Hn700Window::KeepVornaFormat(char letter) {
     // VornaCheck may normalise the block in place: the normalised block is what goes back.
     return ops::KeepVornaFormat(link(), letter, g_format, [](std::uint8_t* block) { return (VornaCheck(block) & 0xFFFF) != 0; },
-                                {125, formatWaitLimitMs});
+                                {125, timing_.formatWaitLimitMs});
 }
 
 bool Hn700Window::RestoreVornaFormat(char letter) {
-    return ops::RestoreVornaFormat(link(), letter, g_format, {125, formatWaitLimitMs});
+    return ops::RestoreVornaFormat(link(), letter, g_format, {125, timing_.formatWaitLimitMs});
 }
 
 void Hn700Window::VornaDelete(char letter) {
