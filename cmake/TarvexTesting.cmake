@@ -1,10 +1,13 @@
 # tarvex_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
-#                 [PREFIX <text>])   PREFIX goes before every case name, e.g. "vornaconv."
+#                 [PREFIX <text>] [SLOW <gtest filter>])
+#   PREFIX goes before every case name, e.g. "vornaconv.". SLOW names the cases that wait long in
+#   real time (a soak, a real pace): they get the label "slow", which the everyday suite (the
+#   default test preset) leaves out and CI (the ci preset) runs.
 # One GoogleTest program per call. Cases are discovered when the tests run (never at build time),
 # every case gets a CTest time-out, and windows are drawn offscreen.
 set(TARVEX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 function(tarvex_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;PREFIX;SLOW" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -25,14 +28,27 @@ function(tarvex_add_test)
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # The journal and the line locks of the programs under test stay in the build tree, away from
   # the user's own state folder.
-  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+  set(common TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
       ENVIRONMENT_MODIFICATION XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state)
+  set(props ${common})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  set(filter)
+  if(T_SLOW)
+    set(filter TEST_FILTER "-${T_SLOW}")
+    set(slow_labels slow ${T_LABELS})
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 30
+      TEST_PREFIX "${T_PREFIX}"
+      TEST_FILTER "${T_SLOW}"
+      PROPERTIES ${common} LABELS "${slow_labels}")
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
     TEST_PREFIX "${T_PREFIX}"
+    ${filter}
     PROPERTIES ${props})
 endfunction()
