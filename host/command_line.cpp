@@ -53,6 +53,17 @@ protected:
 
 }  // namespace
 
+bool AnswerHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QLatin1String a(argv[i]);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version")) {
+            QStringList words{QStringLiteral("TarvexApp"), QString(a)};
+            return !ReadCommandLine(words).run;
+        }
+    }
+    return false;
+}
+
 CommandLine ReadCommandLine(const QStringList& arguments) {
     CommandLine line;
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -17,6 +17,10 @@ struct CommandLine {
 // exit code 2 when an option is unknown or a word is left over.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
+// --help, -h and --version anywhere on the command line, answered before QApplication starts,
+// so that they work without a display. Returns true when one was answered (exit code 0).
+bool AnswerHelpOrVersion(int argc, char** argv);
+
 // For --exit-when-shown: once the main window has painted, prints "TarvexApp: <caption>" to
 // standard output and sends the window its Exit command, so the run ends the ordinary way
 // (configuration written, link closed).

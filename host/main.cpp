@@ -6,6 +6,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    if (host::AnswerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvexApp"));
     QApplication::setWindowIcon(host::ProgramIcon());

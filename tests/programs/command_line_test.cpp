@@ -19,12 +19,13 @@ struct Case {
     std::vector<std::string> args;
     int exitCode;
     bool usageOnStdout;  // --help: usage to standard output; otherwise to standard error
+    bool noDisplay = false;  // run without any display, as over ssh
 };
 
 std::string Describe(const Case& c) {
     std::string s = c.program;
     for (const auto& a : c.args) s += " " + a;
-    return s;
+    return c.noDisplay ? s + " (no display)" : s;
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << Describe(c); }
@@ -48,8 +49,14 @@ TEST_P(CommandLine, RefusedOrHelpedBeforeDoingAnything) {
     const Case& c = GetParam();
     const std::string program = std::string(TARVEX_BINARY_DIR) + "/bin/" + c.program;
     const fs::path work = dir_ / "work";
+    std::vector<std::string> args = c.args;
+    std::string runWhat = program;
+    if (c.noDisplay) {
+        args.insert(args.begin(), {"-u", "QT_QPA_PLATFORM", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program});
+        runWhat = "env";
+    }
     const testsupport::ProgramRun run =
-        testsupport::RunProgram(program, c.args, work.string(), (dir_ / "stderr.txt").string());
+        testsupport::RunProgram(runWhat, args, work.string(), (dir_ / "stderr.txt").string());
 
     EXPECT_EQ(run.exitCode, c.exitCode) << Describe(c) << "\nout: " << run.out << "\nerr: " << run.err;
     const std::string usage = std::string("usage: ") + c.program;
@@ -67,6 +74,8 @@ const Case kCases[] = {
     {"TarvexApp", {"stray.cfg"}, 2, false},
     {"TarvexApp", {"--exit-when-shown", "--bogus"}, 2, false},
     {"TarvexApp", {"--help"}, 0, true},
+    {"TarvexApp", {"--help"}, 0, true, true},
+    {"TarvexApp", {"-platform", "offscreen", "-h"}, 0, true, true},
     {"tarvex-sim", {"--bogus"}, 2, false},
     {"tarvex-sim", {"--demo", "--bogus"}, 2, false},
     {"tarvex-sim", {"--demo", "one.sim"}, 2, false},
