@@ -214,18 +214,30 @@ int main() {
         t.capacityKb = 8192;
         t.putFile("BIG.BIN", megabyte);
     });
-    // The library and the raw client take turns on the line: each has a simulator of its own,
-    // serving the same line, so that neither has to close its connection between rounds.
-    tarvex::sim::Server server(line), rawServer(line);
-    const int port = server.startTcp(0), rawPort = rawServer.startTcp(0);
+    // The library and the raw client take turns on one simulator (one thread serving one PC at
+    // a time): each connects before its run and leaves after it, outside the timed part. Two
+    // simulators would put the two on different threads, and a thread that the machine's load
+    // happens to slow would be charged to one side only.
+    tarvex::sim::Server server(line);
+    const int port = server.startTcp(0);
     TarvexContext ctx{};
     Tarvex_Init(&ctx);
     Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "1");
-    RawClient raw(rawPort);
-    if (port <= 0 || rawPort <= 0 || !Tarvex_Connect(&ctx) || !raw.ok()) {
+    if (port <= 0) {
         std::fprintf(stderr, "bench_link: no simulated line\n");
         return 1;
     }
+    // Runs `run` with the library connected; its time, or -1 when the line or the run failed.
+    auto throughLibrary = [&](const std::function<double()>& run) {
+        if (!Tarvex_Connect(&ctx)) return -1.0;
+        const double s = run();
+        Tarvex_Disconnect(&ctx);
+        return s;
+    };
+    auto throughRaw = [&](const std::function<double(RawClient&)>& run) {
+        RawClient raw(port);
+        return raw.ok() ? run(raw) : -1.0;
+    };
 
     // ---- 1. version round trip: request 7 bytes, answer 7 + 11 bytes ("KV450 V2.10")
     constexpr int perRound = 2000;
@@ -238,21 +250,25 @@ int main() {
         const bool ok = interleave(
             15, version,
             [&] {
-                const auto t0 = Clock::now();
-                for (int i = 0; i < perRound; ++i) {
-                    char buf[TARVEX_TEXT_ROOM];
-                    uint8_t len = 255;
-                    if (Tarvex_GetVersion(&ctx, 'B', buf, &len) != TARVEX_OK) return -1.0;
-                }
-                return seconds(Clock::now() - t0) / perRound;
+                return throughLibrary([&] {
+                    const auto t0 = Clock::now();
+                    for (int i = 0; i < perRound; ++i) {
+                        char buf[TARVEX_TEXT_ROOM];
+                        uint8_t len = 255;
+                        if (Tarvex_GetVersion(&ctx, 'B', buf, &len) != TARVEX_OK) return -1.0;
+                    }
+                    return seconds(Clock::now() - t0) / perRound;
+                });
             },
             [&] {
-                const auto t0 = Clock::now();
-                for (int i = 0; i < perRound; ++i) {
-                    Frame answer;
-                    if (raw.exchange('B', req::Version, nullptr, 0, answer) != TARVEX_OK) return -1.0;
-                }
-                return seconds(Clock::now() - t0) / perRound;
+                return throughRaw([&](RawClient& raw) {
+                    const auto t0 = Clock::now();
+                    for (int i = 0; i < perRound; ++i) {
+                        Frame answer;
+                        if (raw.exchange('B', req::Version, nullptr, 0, answer) != TARVEX_OK) return -1.0;
+                    }
+                    return seconds(Clock::now() - t0) / perRound;
+                });
             },
             [&] {
                 const auto t0 = Clock::now();
@@ -271,24 +287,29 @@ int main() {
         const bool ok = interleave(
             5, upload,
             [&] {
-                TarvexBulk bulk{into.data(), int32_t(into.size()), 0};
-                const auto t0 = Clock::now();
-                if (Tarvex_UpLoadEx(&ctx, 'D', 8000, 1, "BIG.BIN", 2, &bulk) != 1) return -1.0;
-                int32_t got = 0;
-                const int st = Tarvex_StLoad(&ctx, 1, nullptr, &got);
-                Tarvex_Delay(&ctx, 0);
-                const double s = seconds(Clock::now() - t0);
-                const bool whole = st == TARVEX_EOT && got == int32_t(megabyte.size()) &&
-                                   !std::memcmp(into.data(), megabyte.data(), megabyte.size());
-                return whole ? s : -1.0;
+                return throughLibrary([&] {
+                    TarvexBulk bulk{into.data(), int32_t(into.size()), 0};
+                    const auto t0 = Clock::now();
+                    if (Tarvex_UpLoadEx(&ctx, 'D', 8000, 1, "BIG.BIN", 2, &bulk) != 1) return -1.0;
+                    int32_t got = 0;
+                    const int st = Tarvex_StLoad(&ctx, 1, nullptr, &got);
+                    Tarvex_Delay(&ctx, 0);
+                    const double s = seconds(Clock::now() - t0);
+                    const bool whole = st == TARVEX_EOT && got == int32_t(megabyte.size()) &&
+                                       !std::memcmp(into.data(), megabyte.data(), megabyte.size());
+                    return whole ? s : -1.0;
+                });
             },
             [&] {
-                std::fill(into.begin(), into.end(), 0);
-                const auto t0 = Clock::now();
-                const long got = rawUpload(raw, 'D', "BIG.BIN", into);
-                const double s = seconds(Clock::now() - t0);
-                const bool whole = got == long(megabyte.size()) && !std::memcmp(into.data(), megabyte.data(), megabyte.size());
-                return whole ? s : -1.0;
+                return throughRaw([&](RawClient& raw) {
+                    std::fill(into.begin(), into.end(), 0);
+                    const auto t0 = Clock::now();
+                    const long got = rawUpload(raw, 'D', "BIG.BIN", into);
+                    const double s = seconds(Clock::now() - t0);
+                    const bool whole =
+                        got == long(megabyte.size()) && !std::memcmp(into.data(), megabyte.data(), megabyte.size());
+                    return whole ? s : -1.0;
+                });
             },
             [&] {
                 // As many exchanges of the same sizes: a 11-byte request, a 262-byte answer.
@@ -307,6 +328,7 @@ int main() {
     }
 
     // ---- 3. polling (no counterpart: a figure for the operator)
+    if (!Tarvex_Connect(&ctx)) return std::fprintf(stderr, "bench_link: no simulated line\n"), 1;
     const int records = 20000;
     line.edit('B', [&](tarvex::sim::Terminal& t) {
         t.records.clear();
@@ -331,7 +353,6 @@ int main() {
     const double s3 = seconds(Clock::now() - t0);
     Tarvex_Done(&ctx);
     server.stop();
-    rawServer.stop();
 
     std::printf("medians of the rounds; each exchange against the same simulated line\n");
     reportThreeWay("GetVersion round trip", "us", 1e6, version);
