@@ -92,10 +92,8 @@ int Tarvex_ACK(TarvexContext* ctx, char letter) {
         // The caller has the block: the next one follows it.
         if (t.file == File::Reading) t.offset += t.pendingBlock;
         t.pendingBlock = 0;
-        uint8_t payload[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
-        const bool withId = t.ackToSend;
-        t.ackToSend = false;
-        return s.notify(letter, req::Ack, payload, withId ? 2 : 0);
+        if (t.ackToSend) return s.acknowledgeRecords(addressIndex(uint8_t(letter)));
+        return s.notify(letter, req::Ack, nullptr, 0);
     });
 }
 

@@ -231,11 +231,18 @@ int Session::waitForAnswer(const Frame& request, Try& attempt, Frame& answer) {
 }
 
 void Session::flushAcknowledgement(int index) {
+    if (terminals_[size_t(index)].ackToSend) acknowledgeRecords(index);
+}
+
+int Session::acknowledgeRecords(int index) {
     TerminalState& t = terminals_[size_t(index)];
-    if (!t.ackToSend) return;
     t.ackToSend = false;
-    const uint8_t id[2] = {uint8_t(t.ackedRecordId >> 8), uint8_t(t.ackedRecordId)};
-    notify(addressLetter(index), req::Ack, id, 2);
+    // With the epoch the id belongs to, when the terminal told one: should it have started its
+    // count afresh meanwhile, the id names none of its new records.
+    Frame f;
+    f.appendU16(t.ackedRecordId);
+    if (t.epoch != 0) f.appendU32(t.epoch);
+    return notify(addressLetter(index), req::Ack, f.data(), f.length);
 }
 
 int Session::notify(char letter, uint8_t code, const uint8_t* payload, size_t size) {

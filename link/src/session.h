@@ -70,6 +70,8 @@ public:
     // Tells the terminal the records acknowledged since its last poll, if any. Done before any
     // other request to that address and before the line closes; a poll carries it itself.
     void flushAcknowledgement(int index);
+    // Sends that acknowledgement now, in an ACK frame; 4 when written, 130 when the line failed.
+    int acknowledgeRecords(int index);
 
     // Tarvex_DelayEx: the time budget of each call while a block copy runs (0: the line's own).
     void setBudgetOverride(int ms) { overrideMs_ = ms > 0 ? ms : 0; }

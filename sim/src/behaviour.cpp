@@ -66,8 +66,24 @@ uint8_t modelMessage(Terminal& t, const Frame& f) {
 
 // ---- the line's own requests
 
+// The epoch a PC names after the id of its last record (a 6-byte payload; 0 while it knows none).
+// A PC of the older kind names none, and to a terminal that tells no epoch every PC counts as one
+// of the older kind: both take the terminal's own.
+uint32_t namedEpoch(const Terminal& t, const Frame& rq) {
+    return rq.length == link::kPollWithEpoch && t.tellsEpoch ? rq.u32(2) : t.queueEpoch;
+}
+
+bool ofAnotherCount(const Terminal& t, uint32_t epoch) { return epoch != 0 && epoch != t.queueEpoch; }
+
+// The acknowledgement a poll or an ACK carries: the PC names the last record it has, and that one
+// and all before it leave now (if this terminal sent them); an id of another count means nothing.
+void takeAcknowledgement(Terminal& t, const Frame& rq) {
+    if ((rq.length == 2 || rq.length == link::kPollWithEpoch) && !ofAnotherCount(t, namedEpoch(t, rq)))
+        t.acknowledgeThrough(rq.u16(0));
+}
+
 bool acknowledge(Terminal& t, const Frame& rq, Frame&, Clock::time_point) {
-    if (rq.length == 2) t.acknowledgeThrough(rq.u16(0));
+    takeAcknowledgement(t, rq);
     if (!t.pendingPacket.empty()) {
         t.parameterPacket = t.pendingPacket;
         t.pendingPacket.clear();
@@ -151,13 +167,9 @@ bool message(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
 // ---- records
 
 bool poll(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
-    // The PC names the last record it has: that one and all before it leave now (if this
-    // terminal sent them). A PC that counts epochs adds the one its id belongs to (0: it
-    // knows none yet); an id of another epoch means nothing here.
-    const bool withEpoch = rq.length == link::kPollWithEpoch && t.tellsEpoch;
-    const uint32_t pcEpoch = withEpoch ? rq.u32(2) : t.queueEpoch;
-    const bool otherCount = pcEpoch != 0 && pcEpoch != t.queueEpoch;
-    if ((rq.length == 2 || rq.length == link::kPollWithEpoch) && !otherCount) t.acknowledgeThrough(rq.u16(0));
+    takeAcknowledgement(t, rq);
+    const uint32_t pcEpoch = namedEpoch(t, rq);
+    const bool otherCount = ofAnotherCount(t, pcEpoch);
     if (t.records.empty()) {
         answer.code = EOT;
         return true;

@@ -195,3 +195,25 @@ TEST_F(SimRecordsTest, ATerminalThatRestartsItsIdsLosesNothing) {
     EXPECT_EQ(drain(&ctx, 'B'), (std::vector<std::string>{"c1", "c2", "c0", "c1", "c2"}));
     EXPECT_EQ(queued(), 0u);
 }
+
+// The terminal restarts with an empty queue and a new record under id 1, and sends it in a poll
+// answer the PC never gets. The PC still owes the old count's acknowledgement of its id 1 and
+// sends it in an ACK frame before its next request: that names nothing of the new count.
+TEST_F(SimRecordsTest, AnAcknowledgementOfAnEarlierCountRemovesNothingOfTheNewOne) {
+    line.add('B', tarvex::sim::Model::KV450);
+    start("1", false);
+    fill(1, "a");
+    uint8_t rec[255];
+    uint8_t len = sizeof rec;
+    ASSERT_EQ(Tarvex_POLL(&ctx, 'B', rec, &len), TARVEX_OK);
+    ASSERT_EQ(Tarvex_ACK(&ctx, 'B'), TARVEX_ACK);  // the library owes the terminal this one
+    line.edit('B', [](tarvex::sim::Terminal& t) {
+        t.records.clear();
+        t.restartRecordIds();
+        t.queueRecord(std::string_view("b0"));
+        t.records.front().sent = true;  // in an answer that was lost
+    });
+    EXPECT_FALSE(version('B').empty());
+    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(drain(&ctx, 'B'), (std::vector<std::string>{"b0"}));
+}

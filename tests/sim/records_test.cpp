@@ -22,12 +22,13 @@ Frame poll(uint16_t ackedId, std::optional<uint32_t> epoch, uint8_t seq) {
     return f;
 }
 
-Frame ackFrame(uint16_t id, uint8_t seq) {
+Frame ackFrame(uint16_t id, uint8_t seq, std::optional<uint32_t> epoch = std::nullopt) {
     Frame f;
     f.address = 'B';
     f.sequence = seq;
     f.code = req::Ack;
     f.appendU16(id);
+    if (epoch) f.appendU32(*epoch);
     return f;
 }
 
@@ -82,6 +83,7 @@ TEST(SimRecords, AnAcknowledgementRemovesOnlyRecordsTheTerminalSent) {
         {"a poll naming an id of another count", poll(2, epoch ^ 1, ++seq), 5, 0},
         {"a poll naming an id never queued", poll(65535, epoch, ++seq), 5, 1},
         {"a poll naming a sent record", poll(2, epoch, ++seq), 3, 3},  // sends 3 and 4
+        {"an ACK naming a sent record of another count", ackFrame(3, ++seq, epoch ^ 1), 3, 0},
         {"a plain ACK frame naming a sent record", ackFrame(3, ++seq), 2, 0},
         {"a poll of the older kind (no epoch)", poll(4, std::nullopt, ++seq), 1, 5},
     };
