@@ -2,7 +2,8 @@
 // come back up, over TCP loopback against the in-process simulator, with 0%, 5% and 20% of the
 // frames lost in each direction (seeded, so a run can be repeated):
 //   steps: the block steps the progress windows drive (unpaced here: the line's share only),
-//          giving up after two failed steps in a row as the HN700 tool does;
+//          each failed step tried again as the host does; the longest run of failed steps
+//          says whether the HN700 tool (which gives up after two in a row) would have finished;
 //   bulk:  the library's background transfer (Tarvex_DnLoadEx / Tarvex_UpLoadEx).
 // Every copy must arrive bit-exact; the ratios show what the loss costs. The line's answer
 // time-out is the location's text "1" (a call that loses all its repetitions costs that).
@@ -13,6 +14,7 @@
 #include "tarvex.h"
 #include "tarvex/sim/sim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 using tarvex::sim::Bytes;
 
 constexpr int32_t kSize = 256 * 1024;
-constexpr int kGiveUpAfter = 2;
+constexpr int kHn700GivesUpAfter = 2;  // failed steps in a row
+constexpr int kSanityLimit = 50;       // a line this deaf is gone: the benchmark stops
 constexpr char kLetter = 'B';
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -84,24 +87,32 @@ bool Opened(Open open) {
     return false;
 }
 
+// The longest run of failed steps in the last copy through the steps.
+int g_longestRun = 0;
+
 // Down and up through the block steps; the seconds, or -1 when the copy failed.
 double CopyBySteps(Line& line, const Bytes& data) {
+    g_longestRun = 0;
     const auto t0 = Clock::now();
     std::FILE* in = std::tmpfile();
     std::fwrite(data.data(), 1, data.size(), in);
     std::rewind(in);
     if (!Opened([&] { return ops::OpenTerminalFileForWriting(line.ctx(), kLetter, "BIG.BIN"); })) return -1;
     ops::DownloadTransfer down(line.ctx(), kLetter, in, kSize);
-    while (down.step() != ops::DownloadTransfer::Step::Closed)
-        if (down.failures() >= kGiveUpAfter) return -1;
+    while (down.step() != ops::DownloadTransfer::Step::Closed) {
+        g_longestRun = std::max(g_longestRun, down.failures());
+        if (down.failures() >= kSanityLimit) return -1;
+    }
     std::fclose(in);
 
     if (!Opened([&] { return ops::OpenTerminalFileForReading(line.ctx(), kLetter, "BIG.BIN"); })) return -1;
     std::FILE* out = std::tmpfile();
     ops::UploadTransfer up(line.ctx(), kLetter, out, kSize);
     ops::UploadTransfer::Step step;
-    while ((step = up.step()) != ops::UploadTransfer::Step::Finished)
-        if (step == ops::UploadTransfer::Step::WriteFailed || up.failures() >= kGiveUpAfter) return -1;
+    while ((step = up.step()) != ops::UploadTransfer::Step::Finished) {
+        g_longestRun = std::max(g_longestRun, up.failures());
+        if (step == ops::UploadTransfer::Step::WriteFailed || up.failures() >= kSanityLimit) return -1;
+    }
     const double seconds = Seconds(Clock::now() - t0);
     Bytes back(kSize + 1);
     std::rewind(out);
@@ -155,14 +166,20 @@ int main(int argc, char** argv) {
         double clean = 0;
     } ways[] = {{"steps", &CopyBySteps}, {"bulk", &CopyByBulk}};
     bool whole = true;
+    int longestRun = 0;
     for (Way& way : ways) {
         for (const double rate : rates) {
             std::vector<double> times;
             for (const uint32_t seed : seeds) {
                 line.loss(rate, seed);
                 const double t = way.copy(line, data);
-                std::printf("%s, %2.0f%% loss, seed %u: %s\n", way.name, rate * 100, seed,
+                std::printf("%s, %2.0f%% loss, seed %u: %s", way.name, rate * 100, seed,
                             t < 0 ? "FAILED" : bench::format("%.3f s", t).c_str());
+                if (way.copy == &CopyBySteps) {
+                    std::printf(", longest run of failed steps %d", g_longestRun);
+                    longestRun = std::max(longestRun, g_longestRun);
+                }
+                std::printf("\n");
                 if (t < 0) whole = false;
                 times.push_back(t);
             }
@@ -173,5 +190,8 @@ int main(int argc, char** argv) {
         }
     }
     bench::row("every copy bit-exact at 0%, 5% and 20% loss", "all", whole ? "all" : "not all", whole);
-    return whole ? 0 : 1;
+    const bool hn700 = longestRun < kHn700GivesUpAfter;
+    bench::row("longest run of failed block steps (the HN700 tool gives up at 2)", "< 2",
+               std::to_string(longestRun), hn700);
+    return whole && hn700 ? 0 : 1;
 }

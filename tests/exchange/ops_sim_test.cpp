@@ -134,10 +134,11 @@ TEST_F(OpsOnTheLine, SpaceAndListingOfALiveTerminal) {
 }
 
 // One frame in five lost: a block may cost more tries, and the copy goes on from its offset.
-// Both copies keep the portable terminal's limit, two failed steps in a row.
+// Each failed step is tried again, as the host does (how long a run of failed steps gets is the
+// line's matter, measured by loss_bench).
 TEST_F(OpsOnTheLine, QuarterMegabyteBothWaysAtTwentyPercentDrop) {
     constexpr int32_t kSize = 256 * 1024;
-    constexpr int kLimit = 2;
+    constexpr int kLimit = 20;
     std::string data(kSize, '\0');
     uint32_t x = 7;
     for (char& c : data) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
