@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -34,7 +35,10 @@ int fail(int code, const std::string& reason)
 // "dir/VORNA.TAB" -> "dir/VORNA.TXT": the text from the last "." of the file name is replaced.
 std::string defaultTextPath(const std::string& dataPath)
 {
-    const std::size_t slash = dataPath.find_last_of('/');
+    // '/' everywhere, and the system's own separator ('\\' on Windows) too.
+    static const std::string separators =
+        std::string("/") + static_cast<char>(std::filesystem::path::preferred_separator);
+    const std::size_t slash = dataPath.find_last_of(separators);
     const std::size_t dot = dataPath.find_last_of('.');
     const bool dotInName = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (dotInName ? dataPath.substr(0, dot) : dataPath) + ".TXT";
@@ -42,8 +46,10 @@ std::string defaultTextPath(const std::string& dataPath)
 
 long long fileLength(const std::string& path)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    // std::filesystem: the C library's stat on Windows has a 32-bit size.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<long long>(size);
 }
 
 bool readRawBlock(const std::string& path, std::uint8_t* block)
