@@ -9,10 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace cli {
 
@@ -91,20 +89,12 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
                                "polls into " + it->first + " as " + it->second + " does: give them their own directories");
     }
 
-    std::vector<PollOutcome> outcomes(chosen.size());
-    std::atomic<std::size_t> nextJob{0};
-    const auto worker = [&] {
-        for (std::size_t i; (i = nextJob++) < chosen.size();) {
-            PollSpec spec;
-            spec.file = DefaultFile(*chosen[i]);
-            spec.append = !c.overwrite;
-            outcomes[i] = PollLocation(report, *chosen[i], spec);
-        }
-    };
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, c.jobs)), chosen.size());
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(worker);
-    for (auto& t : threads) t.join();
+    std::vector<PollSpec> specs(chosen.size());
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        specs[i].file = DefaultFile(*chosen[i]);
+        specs[i].append = !c.overwrite;
+    }
+    const std::vector<PollOutcome> outcomes = PollSideBySide(report, chosen, specs, c.jobs);
 
     int records = 0, failed = 0;
     for (const auto& o : outcomes) {

@@ -6,6 +6,8 @@
 #include "ops/poll_ledger.h"
 #include "session.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -115,6 +117,20 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
     }
     report.history(out.location, '\0', "IPoll " + std::to_string(out.records()) + " records: " + out.summary());
     return out;
+}
+
+std::vector<PollOutcome> PollSideBySide(Report& report, const std::vector<const core::LocationRecord*>& locations,
+                                        const std::vector<PollSpec>& specs, int jobs) {
+    std::vector<PollOutcome> outcomes(locations.size());
+    std::atomic<std::size_t> nextJob{0};
+    const auto worker = [&] {
+        for (std::size_t i; (i = nextJob++) < locations.size();) outcomes[i] = PollLocation(report, *locations[i], specs[i]);
+    };
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), locations.size());
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    return outcomes;
 }
 
 }  // namespace cli

@@ -42,4 +42,9 @@ struct PollOutcome {
 // the summary line are left to the caller.
 PollOutcome PollLocation(Report& report, const core::LocationRecord& location, const PollSpec& spec);
 
+// Polls each location with its spec, jobs of them at a time, each on a thread of its own; the
+// outcomes in the order of the locations.
+std::vector<PollOutcome> PollSideBySide(Report& report, const std::vector<const core::LocationRecord*>& locations,
+                                        const std::vector<PollSpec>& specs, int jobs);
+
 }  // namespace cli

@@ -99,7 +99,37 @@ bool PollLedger::note(char letter, std::uint16_t id, std::uint32_t epoch, const 
     auto& list = entries_[static_cast<std::size_t>(index)];
     list.push_back(e);
     if (list.size() > kRemembered) list.pop_front();
-    return save();
+    return keep(index, e);
+}
+
+std::string PollLedger::LineOf(int index, const Entry& e) {
+    std::ostringstream out;
+    out << core::AddressLetter(index) << ' ' << std::hex << e.epoch << std::dec << ' ' << e.id << ' ' << e.end << ' '
+        << unsigned(e.length) << ' ' << std::hex << e.hash << std::dec << '\n';
+    return out.str();
+}
+
+bool PollLedger::keep(int index, const Entry& e) {
+    if (ledgerFile_.empty()) return false;
+    // One line appended per record: a poll of many lines at once notes thousands of records a
+    // second, and writing every ledger afresh for each of them took the disk from the lines.
+    // Loading keeps the newest entries per terminal, so the lines that have dropped out of
+    // memory do no harm until the next rewrite clears them.
+    if (onDisk_ && fileLines_ < 4 * kRemembered) {
+        if (!append_.is_open()) append_.open(ledgerFile_, std::ios::binary | std::ios::app);
+        const std::string line = LineOf(index, e);
+        if (append_.write(line.data(), static_cast<std::streamsize>(line.size())) && append_.flush()) {
+            ++fileLines_;
+            return true;
+        }
+    }
+    // The file is replaced by a rename: the stream would go on writing into the old one.
+    append_.close();
+    append_.clear();
+    onDisk_ = save();
+    fileLines_ = 0;
+    for (const auto& list : entries_) fileLines_ += list.size();
+    return onDisk_;
 }
 
 // The ledger file: the header, the poll file it speaks for, then one line per record kept:
@@ -110,7 +140,9 @@ void PollLedger::load() {
     std::string line;
     if (!std::getline(in, line) || line != kHeader) return;
     if (!std::getline(in, line) || line != "file " + PathText(pollFile_)) return;
+    onDisk_ = true;
     while (std::getline(in, line)) {
+        ++fileLines_;
         std::istringstream fields(line);
         char letter = 0;
         Entry e;
@@ -131,9 +163,7 @@ bool PollLedger::save() const {
     std::ostringstream out;
     out << kHeader << '\n' << "file " << PathText(pollFile_) << '\n';
     for (int i = 0; i < 32; ++i)
-        for (const Entry& e : entries_[static_cast<std::size_t>(i)])
-            out << core::AddressLetter(i) << ' ' << std::hex << e.epoch << std::dec << ' ' << e.id << ' ' << e.end
-                << ' ' << unsigned(e.length) << ' ' << std::hex << e.hash << std::dec << '\n';
+        for (const Entry& e : entries_[static_cast<std::size_t>(i)]) out << LineOf(i, e);
     std::error_code ec;
     fs::create_directories(ledgerFile_.parent_path(), ec);
     // Written aside and renamed over the old one: a stop half-way leaves the old ledger whole.

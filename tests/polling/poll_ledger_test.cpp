@@ -186,3 +186,35 @@ TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
         << "another poll file has a ledger of its own";
     EXPECT_EQ(PollLedger(pollFile).file().parent_path(), ops::StateFolder() / "poll");
 }
+
+namespace {
+
+// The ledger grows a line per record and is written afresh now and then: whatever point a run
+// stopped at, the next run reads back exactly the newest records of each terminal.
+TEST_F(LedgerTest, ALedgerKeptLineByLineReadsBackTheNewestRecordsAfterEveryRewrite) {
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+    for (const int count : {1, 300, 513, 700}) {
+        open("wb");
+        fs::remove_all(state);
+        {
+            PollLedger ledger(pollFile, state);
+            for (int i = 1; i <= count; ++i) {
+                const std::string r = Record(i);
+                ASSERT_TRUE(ledger.note('B', static_cast<std::uint16_t>(i), 1, bytes(r), r.size()));
+                ASSERT_EQ(std::fwrite(r.data(), 1, r.size(), file), r.size());
+                std::fflush(file);  // as a drain does before the next record
+            }
+        }
+        const PollLedger again(pollFile, state);
+        const int oldest = count > static_cast<int>(PollLedger::kRemembered)
+                               ? count - static_cast<int>(PollLedger::kRemembered) + 1 : 1;
+        for (int i : {1, oldest - 1, oldest, count}) {
+            if (i < 1) continue;
+            const std::string r = Record(i);
+            EXPECT_EQ(again.holds('B', static_cast<std::uint16_t>(i), 1, bytes(r), r.size()), i >= oldest)
+                << count << " records, record " << i;
+        }
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace ops {
@@ -48,11 +49,18 @@ private:
     };
     void load();
     bool save() const;
+    // Appends the entry's line to the ledger file, or writes the whole file afresh when there is
+    // none yet or it has grown past what is remembered (its oldest lines no longer count).
+    bool keep(int index, const Entry& e);
+    static std::string LineOf(int index, const Entry& e);
     bool fileHolds(const Entry& e, const std::uint8_t* bytes) const;
 
     std::filesystem::path pollFile_;
     std::filesystem::path ledgerFile_;
     std::array<std::deque<Entry>, 32> entries_;
+    bool onDisk_ = false;        // the ledger file holds the header and every entry remembered
+    std::size_t fileLines_ = 0;  // entry lines in the ledger file
+    std::ofstream append_;       // the ledger file open for appending, while onDisk_
 };
 
 }  // namespace ops
