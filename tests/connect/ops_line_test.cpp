@@ -23,7 +23,8 @@ protected:
         const int port = server->startTcp(0);
         ASSERT_GT(port, 0) << server->error();
         ASSERT_NE(Tarvex_Init(&ctx), 0);
-        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "1"), 0);
+        // A quarter-second answer time-out: the silent terminal costs the same tries, sooner.
+        ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "0.25"), 0);
         ASSERT_NE(Tarvex_Connect(&ctx), 0);
     }
     void TearDown() override {

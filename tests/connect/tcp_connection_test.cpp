@@ -29,6 +29,9 @@ protected:
         core::LocationRecord& r = location(name, core::kTypeTcpIp, addresses);
         core::SetFieldText(r.ipAddress, "127.0.0.1");
         core::SetFieldText(r.port, std::to_string(port));
+        // A quarter of the shortest time-out a location offers: a silent terminal costs the
+        // same tries, four times sooner.
+        core::SetFieldText(r.timeout, "0.25");
         return r;
     }
     std::string listedVersion(char letter) {
