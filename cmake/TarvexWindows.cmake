@@ -3,8 +3,8 @@
 
 # The test folders whose programs need neither Qt nor a pseudo-terminal.
 set(TARVEX_PORTABLE_TEST_DIRS
-  ${CMAKE_SOURCE_DIR}/tests/core ${CMAKE_SOURCE_DIR}/tests/link
-  ${CMAKE_SOURCE_DIR}/tests/sim ${CMAKE_SOURCE_DIR}/tests/windows)
+  ${CMAKE_SOURCE_DIR}/tests/core ${CMAKE_SOURCE_DIR}/tests/link ${CMAKE_SOURCE_DIR}/tests/sim
+  ${CMAKE_SOURCE_DIR}/tests/vornaconv ${CMAKE_SOURCE_DIR}/tests/windows)
 
 # Debian ships GoogleTest as sources only for other targets; build them with ours.
 function(tarvex_windows_gtest)

@@ -1,10 +1,9 @@
 // VornaConvert: the text written for each kind of format, and how it fails.
 #include "fixture.h"
+#include "system.h"
 #include "vornaconv.h"
 
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -176,9 +175,8 @@ TEST_F(Convert, FormatBlockAloneGivesEmptyText)
     EXPECT_EQ(VornaRecordCount(job), 0);
     EXPECT_EQ(VornaConvert(job, path("VORNA.TXT").c_str()), 0);
     VornaClose(job);
-    struct stat st {};
-    ASSERT_EQ(::stat(path("VORNA.TXT").c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path("VORNA.TXT")));
+    EXPECT_EQ(std::filesystem::file_size(path("VORNA.TXT")), 0u);
 }
 
 TEST_F(Convert, TextFileThatCannotBeCreatedGives1)
@@ -187,7 +185,7 @@ TEST_F(Convert, TextFileThatCannotBeCreatedGives1)
     void* job = VornaOpen(data.c_str());
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(VornaConvert(job, path("missing/VORNA.TXT").c_str()), 1);
-    EXPECT_EQ(VornaConvert(job, dir_.c_str()), 1);  // a folder
+    EXPECT_EQ(VornaConvert(job, dir_.string().c_str()), 1);  // a folder
     VornaClose(job);
 }
 
@@ -196,9 +194,11 @@ TEST_F(Convert, ShortWriteGives1)
     const std::string data = write("VORNA.TAB", fileOf(twoFields(), {rec(twoFields(), {"A", "B"})}));
     void* job = VornaOpen(data.c_str());
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(VornaConvert(job, "/dev/full"), 1);
+    if (const std::string full = vornatest::fullDevice(); !full.empty()) {
+        EXPECT_EQ(VornaConvert(job, full.c_str()), 1);
+    }
     // A device takes the text as it is.
-    EXPECT_EQ(VornaConvert(job, "/dev/null"), 0);
+    EXPECT_EQ(VornaConvert(job, vornatest::sinkDevice().c_str()), 0);
     VornaClose(job);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Convert, DataFileAsTextFileIsRefusedAndKept)
 {
     const Bytes file = fileOf(twoFields(), {rec(twoFields(), {"A", "B"})});
     const std::string data = write("VORNA.TAB", file);
-    ::symlink(data.c_str(), path("ALIAS.TXT").c_str());
+    ASSERT_TRUE(vornatest::makeAlias(data, path("ALIAS.TXT")));
     void* job = VornaOpen(data.c_str());
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(VornaConvert(job, data.c_str()), 1);
@@ -225,7 +225,7 @@ TEST_F(Convert, FileShrunkAfterOpenStopsWithReadError)
     void* job = VornaOpen(data.c_str());
     ASSERT_NE(job, nullptr);
     ASSERT_EQ(VornaRecordCount(job), 3);
-    ASSERT_EQ(::truncate(data.c_str(), 1056 + 17 + 5), 0);
+    std::filesystem::resize_file(data, 1056 + 17 + 5);
     EXPECT_EQ(VornaConvert(job, path("VORNA.TXT").c_str()), 2);
     EXPECT_EQ(textOf(read(path("VORNA.TXT"))), "one,1\r\n");
 
@@ -269,7 +269,7 @@ TEST_F(Convert, HandlesConvertInParallel)
 
 TEST(ConvertHandle, NoHandleIsRefused)
 {
-    EXPECT_EQ(VornaConvert(nullptr, "/dev/null"), 2);
+    EXPECT_EQ(VornaConvert(nullptr, vornatest::sinkDevice().c_str()), 2);
 }
 
 } // namespace

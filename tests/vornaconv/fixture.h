@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,16 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornaconv-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        // A folder of our own: created new, under a name no other run has taken.
+        std::random_device random;
+        for (int tries = 0; tries < 100 && dir_.empty(); ++tries) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("vornaconv-" + std::to_string(random()) + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec))
+                dir_ = candidate;
+        }
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override
     {

@@ -1,11 +1,10 @@
 // VornaOpen, the counts, the delimiters, VornaConfig and VornaFieldRead on small files.
 #include "fixture.h"
+#include "system.h"
 #include "vornaconv.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
 
 namespace {
 
@@ -118,10 +117,13 @@ TEST_F(Read, HeldRecordIsKeptUntilAnErrorForgetsIt)
 
     // Rewrite the record on disk behind the handle's back.
     const Bytes fresh = vorna_sample::record(f, {"after", "y"});
-    const int fd = ::open(path("VORNA.TAB").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, fresh.data(), fresh.size(), 1056), static_cast<ssize_t>(fresh.size()));
-    ::close(fd);
+    {
+        std::fstream file(path("VORNA.TAB"), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.is_open());
+        file.seekp(1056);
+        file.write(reinterpret_cast<const char*>(fresh.data()), static_cast<std::streamsize>(fresh.size()));
+        ASSERT_TRUE(file.good());
+    }
 
     ASSERT_EQ(readField(job, 0, 0, &v), 0);
     EXPECT_EQ(v, "before") << "the record is read once";
@@ -188,10 +190,11 @@ TEST_F(Read, OpenRefusesWhatIsNotADataFile)
     Bytes shortFile(good.begin(), good.end() - 1);
     Bytes bad = good;
     bad[1] = 31;
-    ::mkfifo(path("FIFO").c_str(), 0600);
-    for (const std::string& p : {path("none.TAB"), write("short.TAB", shortFile),
-                                 write("empty.TAB", {}), write("bad.TAB", bad), dir_.string(),
-                                 path("FIFO")})
+    std::vector<std::string> refused = {path("none.TAB"), write("short.TAB", shortFile),
+                                        write("empty.TAB", {}), write("bad.TAB", bad), dir_.string()};
+    if (vornatest::makeFifo(path("FIFO")))  // where the system has FIFOs
+        refused.push_back(path("FIFO"));
+    for (const std::string& p : refused)
         EXPECT_EQ(VornaOpen(p.c_str()), nullptr) << p;
     EXPECT_EQ(VornaOpen(nullptr), nullptr);
     void* job = VornaOpen(write("good.TAB", good).c_str());
