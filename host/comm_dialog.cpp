@@ -1,11 +1,16 @@
 #include "comm_dialog.h"
 
 #include "location_fields.h"
+#include "port_device_dialog.h"
+#include "serial_devices.h"
 #include "string_table.h"
 #include "ui/window_routines.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -13,7 +18,20 @@ namespace host {
 
 namespace {
 constexpr int kDefaultBaudEntry = 5;  // 9600 bit/s
-}
+
+// Draws each port of the open list with the device it maps to beside its number.
+class PortDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString device = index.data(CommDialog::kDeviceRole).toString();
+        option->text += QStringLiteral("   ") + (device.isEmpty() ? QStringLiteral("(no usable device)") : device);
+    }
+};
+}  // namespace
 
 CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(parent), comm_(comm) {
     setWindowTitle(QStringLiteral("Config Commiunation..."));
@@ -39,6 +57,10 @@ CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(par
     port_ = new QComboBox(this);
     addControl(port_, kIdPort, 108, 67, 78, 12);
     port_->setAccessibleName(QStringLiteral("Com Port"));
+    port_->setItemDelegate(new PortDelegate(port_));
+    QLabel* device = addLabel(kIdPortDevice, QString(), 102, 86, 90, 9);
+    device->setAccessibleName(QStringLiteral("Device"));
+    addButton(kIdMapPort, QStringLiteral("Device..."), 6, 78, 90, 14);
 
     addButton(ui::IdOk, QStringLiteral("OK"), 6, 96, 56, 14)->setDefault(true);
     addButton(ui::IdCancel, QStringLiteral("Cancel"), 70, 96, 56, 14);
@@ -53,14 +75,36 @@ CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(par
     parity_->button(ParityButtonOfByte(static_cast<uint8_t>(comm_.parity)))->setChecked(true);
 
     for (int n = 1; n <= 128; ++n) port_->addItem(QStringLiteral(" Com%1:").arg(n));
+    readPortDevices();
+    port_->view()->setMinimumWidth(port_->width() * 3);
+    connect(port_, &QComboBox::currentIndexChanged, this, [this] { showPortDevice(); });
     port_->setCurrentIndex(PortEntryOfNumber(comm_.port));
 
     ui::CentreInWorkArea(this);
     control(ui::IdOk)->setFocus();
 }
 
+void CommDialog::readPortDevices() {
+    for (int i = 0; i < port_->count(); ++i) port_->setItemData(i, MappingOfPort(i + 1).device, kDeviceRole);
+    showPortDevice();
+}
+
+void CommDialog::showPortDevice() {
+    auto* label = controlAs<QLabel>(kIdPortDevice);
+    const QString device = port_->currentData(kDeviceRole).toString();
+    const QString text = device.isEmpty() ? QStringLiteral("no usable device") : device;
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+    label->setToolTip(text);
+}
+
 void CommDialog::command(int id) {
     switch (id) {
+        case kIdMapPort: {
+            ui::RestoreMainWindow();
+            PortDeviceDialog d(port_->currentIndex() + 1, ListSerialDevices(), this);
+            if (d.exec() == ui::IdOk) readPortDevices();
+            return;
+        }
         case kIdDefault: {
             baud_->setCurrentIndex(kDefaultBaudEntry);
             stops_->button(0)->setChecked(true);

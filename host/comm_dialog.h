@@ -20,6 +20,8 @@ public:
         kIdOddParity = 3004,
         kIdEvenParity = 3005,
         kIdPort = 3006,
+        kIdPortDevice = 3007,  // the device the chosen port maps to
+        kIdMapPort = 3008,     // "Device...": map the chosen port to a serial device
         kIdDefault = 2002,
     };
 
@@ -29,7 +31,13 @@ public:
 
     void command(int id) override;
 
+    // The device each port number maps to, as shown beside it (item data of the port list).
+    static constexpr int kDeviceRole = Qt::UserRole + 1;
+
 private:
+    void readPortDevices();  // every port's device, from the maps
+    void showPortDevice();   // the chosen port's, in the label
+
     core::CommParams& comm_;
     QComboBox* baud_ = nullptr;
     QComboBox* port_ = nullptr;

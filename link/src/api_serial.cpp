@@ -64,13 +64,37 @@ int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char 
         }
         // A port whose entry in the ports file is unusable is refused now, not at connect.
         if (devicePathForPort(port).empty())
-            return refuse(s, "COM" + std::to_string(port) + ": no usable device named in the port map");
+            return refuse(s, "COM" + std::to_string(port) + ": no usable device named in the port maps");
         s.lineName = "COM" + std::to_string(port);
         finishBulk(s);
         s.session.setTransport(std::make_unique<SerialTransport>(port, settings));
         s.opened = false;
         return 1;
     });
+}
+
+int Tarvex_PortDevice(TarvexContext*, int port, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    try {
+        std::string device;
+        const PortSource source = deviceForPort(port, device);
+        putReply(buffer, size, device);
+        return static_cast<int>(source);
+    } catch (...) {
+        return TARVEX_PORT_UNUSABLE;
+    }
+}
+
+int Tarvex_PortMapFile(TarvexContext*, int user, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    try {
+        const std::string path = user ? userPortsFilePath() : portsFilePath();
+        if (path.empty() || !buffer || size <= 0 || path.size() >= size_t(size)) return 0;
+        putReply(buffer, size, path);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,

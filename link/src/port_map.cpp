@@ -4,20 +4,62 @@
 #include "core/platform.h"
 #include "serial_port.h"
 
+#include <cstdlib>
+
 namespace tarvex::link {
 
 std::string portsFilePath() {
     return core::ModuleFolder(reinterpret_cast<const void*>(&portsFilePath)) + "TarvexDll.ini";
 }
 
-std::string devicePathFromPortsText(const std::string& iniText, int port) {
-    if (port < 1 || port > kMaxPortNumber) return {};
-    const auto named = core::FindIniValue(iniText, "Ports", "COM" + std::to_string(port));
-    if (!named) return defaultDeviceForPort(port);
-    if (!isDeviceName(*named)) return {};
-    return *named;
+std::string userPortsFilePath() {
+    // The same folder the manager keeps its configuration in when its own folder is closed.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string();
+    if (base.empty()) {
+        const std::string home = core::HomeFolder();
+        if (home.empty()) return {};
+        base = home + "/.config";
+    }
+    return base + "/TarvexApp/TarvexDll.ini";
 }
 
-std::string devicePathForPort(int port) { return devicePathFromPortsText(core::ReadIniText(portsFilePath()), port); }
+std::string devicePathFromPortsText(const std::string& iniText, int port) {
+    std::string device;
+    devicePathFromMaps({}, iniText, port, device);
+    return device;
+}
+
+PortSource devicePathFromMaps(const std::string& userText, const std::string& libraryText, int port,
+                              std::string& device) {
+    device.clear();
+    if (port < 1 || port > kMaxPortNumber) return PortSource::Unusable;
+    const std::string key = "COM" + std::to_string(port);
+    PortSource source = PortSource::UserMap;
+    auto named = core::FindIniValue(userText, "Ports", key);
+    if (!named) {
+        source = PortSource::LibraryMap;
+        named = core::FindIniValue(libraryText, "Ports", key);
+    }
+    if (!named) {
+        device = defaultDeviceForPort(port);
+        return PortSource::SystemDefault;
+    }
+    if (!isDeviceName(*named)) return PortSource::Unusable;
+    device = *named;
+    return source;
+}
+
+PortSource deviceForPort(int port, std::string& device) {
+    const std::string user = userPortsFilePath();
+    return devicePathFromMaps(user.empty() ? std::string() : core::ReadIniText(user),
+                              core::ReadIniText(portsFilePath()), port, device);
+}
+
+std::string devicePathForPort(int port) {
+    std::string device;
+    deviceForPort(port, device);
+    return device;
+}
 
 }  // namespace tarvex::link

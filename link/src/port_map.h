@@ -1,6 +1,7 @@
 // Which device a port number names. COMn is looked up in the [Ports] section of TarvexDll.ini
-// beside the library ("COM3=/dev/ttyUSB0"); a port the file does not name is the system's own
-// COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows).
+// ("COM3=/dev/ttyUSB0"): first in the user's own map (in the user's configuration folder, where
+// an installed copy's user can write), then in the map beside the library; a port neither names
+// is the system's own COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows).
 #pragma once
 
 #include <string>
@@ -9,14 +10,25 @@ namespace tarvex::link {
 
 constexpr int kMaxPortNumber = 128;
 
+// The map beside the library, and the user's map (empty when no home folder is known).
 std::string portsFilePath();
+std::string userPortsFilePath();
 
 // The device of COM`port` according to the text of a ports file (may be empty). Empty when the
 // file names the port with something that is not a device name of this system (on Linux: not
 // an absolute path), so that a mistyped entry refuses the line instead of opening another port.
 std::string devicePathFromPortsText(const std::string& iniText, int port);
 
-// Reads the ports file beside the library (each time: an edit applies to the next open).
+// Where a port's device came from (the numbers of Tarvex_PortDevice).
+enum class PortSource { Unusable = 0, UserMap = 1, LibraryMap = 2, SystemDefault = 3 };
+
+// The device of COM`port` by the user's map text first, then the library's; device empty when
+// the entry that counts is unusable or the port is out of range.
+PortSource devicePathFromMaps(const std::string& userText, const std::string& libraryText, int port,
+                              std::string& device);
+
+// Reads both maps (each time: an edit applies to the next open).
 std::string devicePathForPort(int port);
+PortSource deviceForPort(int port, std::string& device);
 
 }  // namespace tarvex::link

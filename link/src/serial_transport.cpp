@@ -14,7 +14,7 @@ SerialTransport::SerialTransport(int portNumber, const LineSettings& settings)
 bool SerialTransport::open() {
     const std::string device = devicePathForPort(portNumber_);
     if (device.empty()) {
-        error_ = "COM" + std::to_string(portNumber_) + ": no usable device named in " + portsFilePath();
+        error_ = "COM" + std::to_string(portNumber_) + ": no usable device named in the port maps";
         return false;
     }
     modem_.callEnded();

@@ -7,6 +7,7 @@
 #include "location_dialog.h"
 #include "main_window.h"
 #include "modem_dialog.h"
+#include "port_device_dialog.h"
 #include "screenshot.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
@@ -63,6 +64,10 @@ TEST_F(Screens, LocationDialogs) {
     EXPECT_GT(Colours(Render(addresses, "addresses-dialog.png")), 8);
     host::CommDialog comm(config.locations[1].comm);
     EXPECT_GT(Colours(Render(comm, "comm-dialog.png")), 8);
+    // The devices a machine with one USB adapter offers.
+    host::PortDeviceDialog device(3, {{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "/dev/ttyUSB0"},
+                                      {"/dev/ttyS0", {}}, {"/dev/ttyUSB0", {}}});
+    EXPECT_GT(Colours(Render(device, "port-device-dialog.png")), 8);
     char dir[core::kRecDirectorySize] = {};
     std::strcpy(dir, TARVEX_SOURCE_DIR "/");
     ui::ChooseDirectoryDialog choose(dir, sizeof dir);

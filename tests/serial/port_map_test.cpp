@@ -27,3 +27,30 @@ TEST(PortsFile, MapsComNumbersToDevices) {
         EXPECT_EQ(devicePathFromPortsText(c.text, c.port), c.device);
     }
 }
+
+// The user's map counts before the one beside the library, entry by entry; a bad entry in the
+// user's map refuses the port rather than fall back to another device.
+TEST(PortsFile, TheUsersMapComesFirst) {
+    using tarvex::link::PortSource;
+    struct Case {
+        const char* user;
+        const char* library;
+        int port;
+        PortSource source;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"", "", 2, PortSource::SystemDefault, "/dev/ttyS1"},
+        {"[Ports]\nCOM2=/dev/ttyUSB1\n", "[Ports]\nCOM2=/dev/ttyUSB0\n", 2, PortSource::UserMap, "/dev/ttyUSB1"},
+        {"[Ports]\nCOM3=/dev/ttyUSB1\n", "[Ports]\nCOM2=/dev/ttyUSB0\n", 2, PortSource::LibraryMap, "/dev/ttyUSB0"},
+        {"[Ports]\nCOM2=ttyUSB1\n", "[Ports]\nCOM2=/dev/ttyUSB0\n", 2, PortSource::Unusable, ""},
+        {"[Other]\nCOM2=/dev/ttyUSB1\n", "", 2, PortSource::SystemDefault, "/dev/ttyS1"},
+        {"[Ports]\nCOM2=/dev/ttyUSB1\n", "", 129, PortSource::Unusable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " | " + c.library);
+        std::string device = "stale";
+        EXPECT_EQ(tarvex::link::devicePathFromMaps(c.user, c.library, c.port, device), c.source);
+        EXPECT_EQ(device, c.device);
+    }
+}
