@@ -95,11 +95,14 @@ void MainWindow::onSetDateTime() {
     if (!letter) return;
     ops::ClockSetting& clock = CommandsOf(*this).clock;
     ui::RestoreMainWindow();
-    if (DateTimeChoice(this, clock, terminalList()->selectedLine() >= 0) != ui::IdOk) return;
+    ClockFollows follows{};
+    if (DateTimeChoice(this, clock, terminalList()->selectedLine() >= 0, &follows) != ui::IdOk) return;
 
-    const std::string clockText = ops::ClockTextOf(clock);
     const QString sent = HostText(kStrSetDateTime) + HostText(kStrOf);
     for (char a : ops::ChosenAddresses(state.current->addressFlags, letter, clock.currentOnly)) {
+        // Read at each terminal: the fields the user left alone carry the PC's clock of now,
+        // not that of the moment the dialog opened.
+        const std::string clockText = ops::ClockTextOf(ClockAtSend(clock, follows, QDateTime::currentDateTime()));
         const int status = ops::SetTerminalClock(&state.link, a, clockText);
         RecordHistory(sent + Letter(a), std::nullopt, status);
     }

@@ -138,6 +138,7 @@ void DateTimeDialog::selectPcClock() {
     adjusting_ = false;
     adjustDayList();
     valueList(kIdDay)->setSelectedLine(date.day() - 1);
+    for (int k = 0; k < 6; ++k) shown_[k] = valueList(kValueLists[k])->selectedLine();
 }
 
 void DateTimeDialog::dateListChanged() {
@@ -185,6 +186,7 @@ void DateTimeDialog::command(int id) {
             setting_.day = index[4] + 1;
             setting_.year = ops::kFirstClockYear + index[5];
             setting_.currentOnly = controlAs<QRadioButton>(kIdCurrent)->isChecked();
+            for (int k = 0; k < 6; ++k) follows_[k] = index[k] == shown_[k];
             endDialog(ui::IdOk);
             return;
         }
@@ -196,9 +198,25 @@ void DateTimeDialog::command(int id) {
     }
 }
 
-int DateTimeChoice(QWidget* parent, ops::ClockSetting& setting, bool terminalSelected) {
+int DateTimeChoice(QWidget* parent, ops::ClockSetting& setting, bool terminalSelected, ClockFollows* follows) {
     DateTimeDialog d(parent, setting, terminalSelected);
-    return d.exec();
+    const int result = d.exec();
+    if (follows) *follows = d.follows();
+    return result;
+}
+
+ops::ClockSetting ClockAtSend(const ops::ClockSetting& chosen, const ClockFollows& follows, const QDateTime& now) {
+    ops::ClockSetting c = chosen;
+    const QTime t = now.time();
+    const QDate d = now.date();
+    if (follows[0]) c.hour = t.hour();
+    if (follows[1]) c.minute = t.minute();
+    if (follows[2]) c.second = t.second();
+    if (follows[3]) c.month = d.month();
+    if (follows[4]) c.day = d.day();
+    if (follows[5]) c.year = std::clamp(d.year(), ops::kFirstClockYear, ops::kLastClockYear);
+    c.day = std::min(c.day, std::max(ops::DaysInMonth(c.year, c.month), 1));
+    return c;
 }
 
 }  // namespace host

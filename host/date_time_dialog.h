@@ -10,6 +10,7 @@
 
 class QPainter;
 
+#include <array>
 #include <functional>
 
 namespace ui {
@@ -18,6 +19,14 @@ struct LineDrawItem;
 }
 
 namespace host {
+
+// Which fields of the clock (hour, minute, second, month, day, year, in that order) the user
+// left at the PC's clock: those are sent as the PC's clock at the moment each terminal is set.
+using ClockFollows = std::array<bool, 6>;
+
+// The clock to send now: the chosen fields, and the PC's for the fields that follow it (a day
+// the chosen month does not have becomes its last day).
+ops::ClockSetting ClockAtSend(const ops::ClockSetting& chosen, const ClockFollows& follows, const QDateTime& now);
 
 class DateTimeDialog : public ui::Dialog {
     Q_OBJECT
@@ -36,6 +45,8 @@ public:
     void command(int id) override;
 
     ui::LineList* valueList(int id) const;
+    // After OK: the fields still at the PC's clock as the dialog showed it.
+    const ClockFollows& follows() const { return follows_; }
 
 private:
     void fillLists();
@@ -47,10 +58,14 @@ private:
     ops::ClockSetting& setting_;
     PcClock pcClock_;
     bool adjusting_ = false;
+    std::array<int, 6> shown_{};  // the entries the PC's clock selected, in the order above
+    ClockFollows follows_{};
 };
 
 // Opens dialog 113 on the setting; 1 (OK) with the setting filled in from the lists.
-int DateTimeChoice(QWidget* parent, ops::ClockSetting& setting, bool terminalSelected);
+// follows (may be null) gets the fields left at the PC's clock.
+int DateTimeChoice(QWidget* parent, ops::ClockSetting& setting, bool terminalSelected,
+                   ClockFollows* follows = nullptr);
 
 // How a value list draws its one line: centred, highlighted only while the list has the focus.
 void drawClockValueLine(QPainter& p, const ui::LineDrawItem& item);

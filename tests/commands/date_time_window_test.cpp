@@ -263,3 +263,56 @@ TEST_F(ClockCommand, CommandListActsOnlyConnectedWithTheFocusAndAnEntry) {
     EXPECT_EQ(none.unexpected(), 0);
     EXPECT_TRUE(requests().empty());
 }
+
+// The fields the user left alone follow the PC's clock up to the moment each terminal is set.
+TEST(ClockAtSend, FieldsLeftAloneTakeTheClockOfNow) {
+    ops::ClockSetting chosen;
+    chosen.year = 2006, chosen.month = 2, chosen.day = 1, chosen.hour = 7, chosen.minute = 8, chosen.second = 9;
+    const QDateTime now(QDate(2024, 3, 31), QTime(12, 34, 56));
+    struct Case {
+        const char* what;
+        host::ClockFollows follows;  // hour, minute, second, month, day, year
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"all left alone", {true, true, true, true, true, true}, "20240331123456"},
+        {"all chosen", {false, false, false, false, false, false}, "20060201070809"},
+        {"only the year chosen", {true, true, true, true, true, false}, "20060331123456"},
+        {"a date chosen, the time left", {true, true, true, false, false, false}, "20060201123456"},
+        {"February chosen, the 31st left: its last day", {true, true, true, false, true, true}, "20240229123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ops::ClockTextOf(host::ClockAtSend(chosen, c.follows, now)), c.sent);
+    }
+}
+
+TEST_F(ClockCommand, FieldsLeftAloneAreSentAsThePcClockWhenTheTerminalIsSet) {
+    line.add('A', Model::KV450);
+    line.add('C', Model::KV480);
+    connect("AC");
+    select(Q("A:\\\r"));
+    QDateTime pressed;
+    testsupport::ModalScript script;
+    script.run(Q("Set Date & Time..."), [&pressed](QWidget* w) {
+        auto* d = qobject_cast<DateTimeDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->controlAs<QRadioButton>(DateTimeDialog::kIdAll)->click();
+        // Long enough for the second the dialog opened on to be over.
+        QTest::qWait(1100);
+        pressed = QDateTime::currentDateTime();
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    window->command(host::kCmdSetDateTime);
+    ASSERT_TRUE(script.finish());
+    const std::vector<std::string> sent = requests();
+    ASSERT_EQ(sent.size(), 4u);
+    const QDateTime from = pressed.addMSecs(-pressed.time().msec());  // the clock text has whole seconds
+    for (int i : {0, 2}) {
+        const QDateTime clock = QDateTime::fromString(QString::fromStdString(sent[size_t(i)].substr(sent[size_t(i)].size() - 14)),
+                                                      QStringLiteral("yyyyMMddHHmmss"));
+        ASSERT_TRUE(clock.isValid()) << sent[size_t(i)];
+        EXPECT_GE(clock, from) << sent[size_t(i)];
+        EXPECT_LE(clock, QDateTime::currentDateTime()) << sent[size_t(i)];
+    }
+}
