@@ -24,6 +24,7 @@ enum Exit : int {
     kExitLine = 3,        // the line could not be reached (opened, connected or dialled)
     kExitLocalFile = 4,   // a local file could not be read, written or made
     kExitInUse = 5,       // the line is held by the window or another tarvex
+    kExitStopped = 6,     // stopped by a signal: the copy or poll ended as "Stop" ends it
 };
 
 struct CommonOptions {

@@ -93,6 +93,8 @@ int Get(Report& report, Configuration& config, const FileJob& job) {
         // A stop and a failed write end the same way: no partial file is left behind.
         report.exchange(session.name(), a, std::nullopt, std::string("<STOPPED>"), 0);
         fs::remove(localPath, ec);
+        if (copied.end == CopyEnd::Stopped)
+            return report.fail(kExitStopped, session.name(), a, file->text() + ": stopped; no partial file kept");
         if (copied.end == CopyEnd::Stalled)
             return report.fail(kExitTerminal, session.name(), a, file->text() + ": the terminal stopped sending");
         return report.fail(kExitLocalFile, session.name(), a, "File write: " + localPath);
@@ -151,6 +153,8 @@ int Put(Report& report, Configuration& config, const FileJob& job) {
         ops::EraseTerminalFile(session.link(), a, target->name);
         if (copied.end == CopyEnd::LocalFile)
             return report.fail(kExitLocalFile, session.name(), a, "File read: " + job.first);
+        if (copied.end == CopyEnd::Stopped)
+            return report.fail(kExitStopped, session.name(), a, target->text() + ": stopped; the terminal file erased");
         return report.fail(kExitTerminal, session.name(), a, target->text() + ": the terminal stopped taking blocks");
     }
     const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, target->name, ops::AcknowledgeInfo::Always);

@@ -2,6 +2,7 @@
 
 #include "ops/block_pacer.h"
 #include "ops/transfer.h"
+#include "stop.h"
 
 #include <chrono>
 #include <thread>
@@ -39,6 +40,10 @@ CopyResult RunDownload(TarvexContext* ctx, char letter, std::FILE* file, int32_t
     progress.update(0, total);
     for (int stalled = 0;;) {
         WaitForGap(pacer);
+        if (StopRequested()) {
+            copy.close();
+            return {CopyEnd::Stopped, copy.done()};
+        }
         const Step step = copy.step();
         pacer.mark(ops::TickCount());
         switch (step) {
@@ -71,6 +76,7 @@ CopyResult RunUpload(TarvexContext* ctx, char letter, std::FILE* file, int32_t t
     progress.update(0, total);
     for (int stalled = 0;;) {
         WaitForGap(pacer);
+        if (StopRequested()) return {CopyEnd::Stopped, copy.done()};
         const Step step = copy.step();
         pacer.mark(ops::TickCount());
         switch (step) {

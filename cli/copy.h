@@ -24,6 +24,7 @@ enum class CopyEnd {
     Done,        // all of the file went over and the terminal closed its end
     LocalFile,   // the local file could not be read or written
     Stalled,     // the terminal stopped taking or giving blocks
+    Stopped,     // a stop was asked of the run (the terminal file closed, as after "Stop")
 };
 
 struct CopyResult {

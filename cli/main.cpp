@@ -1,6 +1,7 @@
 // tarvex: the lines of terminals without a window. Same configuration file, same steps on the
 // line and the same journal as TarvexApp; for cron, systemd timers and scripts.
 #include "commands.h"
+#include "stop.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +17,8 @@ const char kExitCodes[] =
     "  2  usage: bad options, unknown location, bad address or file name\n"
     "  3  the line could not be reached\n"
     "  4  a local file could not be read, written or made\n"
-    "  5  the line is in use by TarvexApp or another tarvex\n";
+    "  5  the line is in use by TarvexApp or another tarvex\n"
+    "  6  stopped (Ctrl-C, SIGTERM): the copy or poll ended as \"Stop\" ends it\n";
 
 // The first word that is no option, skipping the value of --config: the command's name.
 std::string CommandWord(int argc, char** argv) {
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
 
+    cli::WatchForStop();
     cli::Report report(common);
     std::string error;
     auto config = cli::LoadConfiguration(common.config, &error);

@@ -5,6 +5,7 @@
 #include "ops/poll_file.h"
 #include "ops/poll_ledger.h"
 #include "session.h"
+#include "stop.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +52,10 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
     Session session(report, location);
     if ((out.exit = session.open()) != kExitOk) return out;
 
+    if (StopRequested()) {
+        out.exit = report.fail(kExitStopped, out.location, '\0', "stopped before polling");
+        return out;
+    }
     std::FILE* file = ops::OpenPollFile(spec.file, spec.append);
     if (!file) {
         out.exit = report.fail(kExitLocalFile, out.location, '\0', "File create: " + spec.file);
@@ -78,7 +83,9 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
     // Ticks come at the window's period; a tick that takes longer is followed at once.
     auto next = std::chrono::steady_clock::now();
     bool writeFailed = false;
+    bool stopped = false;
     while (pending()) {
+        if ((stopped = StopRequested())) break;
         next += std::chrono::milliseconds(kPollTickMs);
         std::this_thread::sleep_until(next);
         if (std::chrono::steady_clock::now() > next) next = std::chrono::steady_clock::now();
@@ -102,11 +109,13 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
         if (writeFailed) break;
     }
     const bool closed = std::fclose(file) == 0;
-    if (writeFailed || !closed) {
+    if (writeFailed || !closed || stopped) {
         report.exchange(out.location, '\0', std::nullopt, std::string("<STOPPED>"), 0);
-        out.exit = report.fail(kExitLocalFile, out.location, '\0', "File write: " + spec.file);
+        out.exit = stopped ? report.fail(kExitStopped, out.location, '\0', "stopped; the records written are kept")
+                           : report.fail(kExitLocalFile, out.location, '\0', "File write: " + spec.file);
     }
     for (auto& a : out.addresses) {
+        if (a.end == AddressOutcome::End::Pending && stopped) continue;  // not asked: no failure of its own
         if (a.end == AddressOutcome::End::Pending) a.end = AddressOutcome::End::Silent;
         if (a.end != AddressOutcome::End::NoMoreRecords) {
             report.fail(kExitTerminal, out.location, a.address,

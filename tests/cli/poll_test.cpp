@@ -134,3 +134,59 @@ TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
 }
 
 }  // namespace
+
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+
+namespace {
+
+// tarvex started in the background with its output in files; the process id.
+pid_t StartTarvex(const std::vector<std::string>& args, const fs::path& scratch) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int out = ::open((scratch / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((scratch / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> all = {TARVEX_BINARY_DIR "/bin/tarvex"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
+    tarvex::sim::Line line;
+    line.add('A', Model::KV450).silent = true;
+    line.add('B', Model::KV450);
+    queue(line, 'B', "b1\n");
+    tcpLocation("Dock", "AB", serve(line));
+    const fs::path cfg = dir / "TarvexApp.cfg";
+    ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
+
+    const pid_t pid = StartTarvex({"--config", cfg.string(), "poll", "Dock"}, dir);
+    ASSERT_GT(pid, 0);
+    // Once it is polling (A, the silent one, is asked first), ask it to stop.
+    bool polling = false;
+    for (int i = 0; i < 1000 && !polling; ++i) {
+        for (const auto& l : journalEntries()) polling = polling || l == "tarvex\tDock\t-\tSend\tPolling";
+        if (!polling) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(polling);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 6);
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("tarvex: Dock: stopped; the records written are kept"),
+              std::string::npos) << ReadFile(dir / "stderr.txt");
+    EXPECT_NE(ReadFile(dir / "stdout.txt").find("Dock\tB\t0 records\tnot polled"), std::string::npos);
+    EXPECT_EQ(queued(line, 'B'), 1u);  // B was never asked: its record waits for the next poll
+    const auto j = journalEntries();
+    EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tDock\t-\tRecv\t<STOPPED>"), j.end());
+}
+
+}  // namespace
