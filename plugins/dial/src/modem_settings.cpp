@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <filesystem>
+
 namespace dial {
 
 std::string SettingsKey(int command) {
@@ -34,7 +36,10 @@ std::string SettingsDefault(int command) {
 }
 
 std::string SettingsPathForModule(const std::string& modulePath) {
-    const auto slash = modulePath.find_last_of('/');
+    // '/' everywhere, and the system's own separator ('\\' on Windows) too.
+    static const std::string separators =
+        std::string("/") + static_cast<char>(std::filesystem::path::preferred_separator);
+    const auto slash = modulePath.find_last_of(separators);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = modulePath.find_last_of('.');
     if (dot == std::string::npos || dot < nameStart) return modulePath + ".INI";
