@@ -1,5 +1,6 @@
 #include "serial_devices.h"
 
+#include "core/config_file.h"
 #include "core/ini_file.h"
 #include "tarvex.h"
 #include "ui/byte_text.h"
@@ -22,11 +23,6 @@ bool HasUart(const QString& sysRoot, const QString& name) {
     QFile type(sysRoot + QLatin1Char('/') + name + QStringLiteral("/type"));
     if (!type.open(QIODevice::ReadOnly)) return true;  // no word on it: offered
     return type.readAll().trimmed() != "0";
-}
-
-bool FolderWritable(const std::string& file) {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    return QFileInfo(QString::fromStdString(folder.string())).isWritable();
 }
 
 std::string PathOf(int user) {
@@ -106,7 +102,8 @@ std::string MapPort(int port, const QString& device) {
     const std::string library = PathOf(0);
     const std::string key = "COM" + std::to_string(port);
     const std::string value = ui::ToBytes(device);
-    const bool writable = !library.empty() && FolderWritable(library);
+    // The same rule as the configuration's: an installed copy below /usr never writes there.
+    const bool writable = !library.empty() && core::FolderWritable(library);
     for (const std::string& path : MapFileOrder(MappingOfPort(port).fromUserMap, writable, user, library)) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
