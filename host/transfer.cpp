@@ -192,7 +192,10 @@ void MainWindow::onUpload() {
 
     const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath,
                                letter, output.file(), total);
-    if (result != ui::IdOk || !output.commit()) {
+    // A whole copy that cannot take the old file's place failed as a write does.
+    const bool placed = result == ui::IdOk && output.commit();
+    if (result == ui::IdOk && !placed) ShowError(this, HostText(kStrFileWrite));
+    if (!placed) {
         // A stop and a failed write end the same way: the old file stays as it was, with its
         // line, and no partial file is left behind.
         output.discard();

@@ -268,6 +268,23 @@ TEST_F(TransferWindow, ALinkInTheLocalFolderIsAskedAboutAndNeverWrittenThrough) 
     fs::remove_all(outside);
 }
 
+TEST_F(TransferWindow, ACopyThatCannotTakeItsPlaceIsAFailedWrite) {
+    prepare = [](tarvex::sim::Terminal& t) { t.putFile("UP.DAT", std::string_view("from the terminal")); };
+    fs::create_directory(dir / "UP.DAT");
+    writeLocal("UP.DAT/INSIDE", "kept");
+    start();
+    testsupport::ModalScript script;
+    script.press(Q("Overwrite..."), Q("OK")).run(Q("Uploading..."), LetItRun).run(Q("Error"), [](QWidget* w) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(w)->text(), Q("File write"));
+        testsupport::findButton(w, Q("OK"))->click();
+    });
+    upload("A:\\UP.DAT\v");
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(readLocal("UP.DAT/INSIDE"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no partial file behind";
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
 TEST_F(TransferWindow, UnsafeTerminalNamesAreRefusedAsFileCreate) {
     prepare = [](tarvex::sim::Terminal& t) {
         t.putFile("..\\evil", std::string_view("evil"));

@@ -3,6 +3,7 @@
 #include "hn700_fixture.h"
 
 #include <QTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -249,6 +250,21 @@ TEST_F(Hn700Transfer, ALinkInTheLocalFolderIsAskedAboutAndNeverWrittenThrough) {
     EXPECT_FALSE(QFile::exists(outside.filePath(QStringLiteral("UP.DAT")))) << "nothing written outside";
     EXPECT_FALSE(QFileInfo(QString::fromStdString(localPath("UP.DAT"))).isSymLink());
     EXPECT_EQ(readLocal("UP.DAT"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+}
+
+TEST_F(Hn700Transfer, ACopyThatCannotTakeItsPlaceIsAFailedWrite) {
+    putTerminalFile("UP.DAT", {'n', 'e', 'w'});
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("UP.DAT")));
+    open();
+    refreshBoth();
+    testsupport::ModalScript script;
+    script.press("Overwrite...", "OK").run("Uploading...", LetItRun).run("Error", answer(QStringLiteral("File write"), "OK"));
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\UP.DAT")));
+    window->command(hn700::kIdUpload);
+    EXPECT_TRUE(script.finish());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(localPath("UP.DAT"))).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"UP.DAT"});
+    EXPECT_TRUE(historyLines().contains(recv(QStringLiteral("File write"))));
 }
 
 TEST_F(Hn700Transfer, AbsentTerminalFileIsRefusedOnUpload) {

@@ -119,7 +119,10 @@ bool Hn700Window::UploadFile(PortableTransfer& t) {
     }
     // Only a whole copy takes the old file's place; a copy that could not be put there failed
     // as a write does.
-    if (result == ui::IdOk && !t.output->commit()) result = ProgressDialog::kLocalFailure;
+    if (result == ui::IdOk && !t.output->commit()) {
+        Error(this, QStringLiteral("File write"));
+        result = ProgressDialog::kLocalFailure;
+    }
     t.output->discard();
     t.localFile = nullptr;
     Wait(timing_.afterTransferWaitMs);
