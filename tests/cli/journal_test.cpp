@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -17,8 +18,9 @@ namespace {
 class JournalFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-journal-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id keeps runs of the suite in other build trees out of this folder.
+        dir = fs::temp_directory_path() / ("tarvex-journal-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

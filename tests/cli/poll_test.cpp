@@ -14,6 +14,13 @@ protected:
     void queue(tarvex::sim::Line& l, char a, const std::string& record) {
         l.edit(a, [&](tarvex::sim::Terminal& t) { t.queueRecord(std::string_view(record)); });
     }
+    // A silent terminal at A, and at B one with a record: served, as the location "Dock".
+    void serveSilentAThenB(tarvex::sim::Line& l) {
+        l.add('A', Model::KV450).silent = true;
+        l.add('B', Model::KV450);
+        queue(l, 'B', "b1\n");
+        tcpLocation("Dock", "AB", serve(l));
+    }
     std::size_t queued(tarvex::sim::Line& l, char a) {
         std::size_t n = 0;
         l.inspect(a, [&](const tarvex::sim::Terminal& t) { n = t.records.size(); });
@@ -72,10 +79,7 @@ TEST_F(Poll, AppendsByDefaultOverwriteEmptiesAndAddressPollsOnlyThatTerminal) {
 
 TEST_F(Poll, ASilentTerminalEndsThePollAsFailedAndTheOthersAreCollected) {
     tarvex::sim::Line line;
-    line.add('A', Model::KV450).silent = true;
-    line.add('B', Model::KV450);
-    queue(line, 'B', "b1\n");
-    tcpLocation("Dock", "AB", serve(line));
+    serveSilentAThenB(line);
     const Ran r = tarvex({"poll", "Dock"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "Dock\tA\t0 records\tsilent\nDock\tB\t1 records\tno more records\n");
@@ -160,10 +164,7 @@ pid_t StartTarvex(const std::vector<std::string>& args, const fs::path& scratch)
 
 TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
     tarvex::sim::Line line;
-    line.add('A', Model::KV450).silent = true;
-    line.add('B', Model::KV450);
-    queue(line, 'B', "b1\n");
-    tcpLocation("Dock", "AB", serve(line));
+    serveSilentAThenB(line);
     const fs::path cfg = dir / "TarvexApp.cfg";
     ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
 
