@@ -49,7 +49,9 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // Runs tarvex with args, environment as this process has it; stdout and stderr apart.
 inline Ran RunTarvex(const std::vector<std::string>& args, const fs::path& scratch) {
-    std::string command = "'" TARVEX_BINARY_DIR "/bin/tarvex'";
+    // A run that hangs ends after 90 s with exit status 124 and whatever it said, so the test
+    // fails with the reason instead of running into the CTest time-out.
+    std::string command = "timeout -k 5 90 '" TARVEX_BINARY_DIR "/bin/tarvex'";
     for (const std::string& a : args) {
         std::string quoted = "'";
         for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
