@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -83,7 +84,12 @@ protected:
         fs::remove_all(dir);
     }
 
-    // Serves line on a free loopback port; the port.
+    // A line that lives until the servers have stopped. A line declared in the test body would
+    // die before TearDown stops its server, whose thread may still be taking the last bytes
+    // tarvex sent and would lock the dead line.
+    tarvex::sim::Line& newLine() { return servedLines.emplace_back(); }
+
+    // Serves l (a line of newLine() or of the fixture) on a free loopback port; the port.
     int serve(tarvex::sim::Line& l) {
         servers.push_back(std::make_unique<tarvex::sim::Server>(l));
         const int port = servers.back()->startTcp(0);
@@ -133,6 +139,7 @@ protected:
 
     fs::path dir;
     core::ConfigBlock config;
+    std::list<tarvex::sim::Line> servedLines;  // before servers: the servers go first
     std::vector<std::unique_ptr<tarvex::sim::Server>> servers;
 };
 

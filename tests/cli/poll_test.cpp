@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(Poll, EndsOnceEveryTerminalSaidNoMoreAndCountsPerAddress) {
-    tarvex::sim::Line line;
+    tarvex::sim::Line& line = newLine();
     line.add('A', Model::KV450);
     line.add('B', Model::KV450);
     line.add('C', Model::KV480);
@@ -52,7 +52,7 @@ TEST_F(Poll, EndsOnceEveryTerminalSaidNoMoreAndCountsPerAddress) {
 }
 
 TEST_F(Poll, AppendsByDefaultOverwriteEmptiesAndAddressPollsOnlyThatTerminal) {
-    tarvex::sim::Line line;
+    tarvex::sim::Line& line = newLine();
     line.add('A', Model::KV450);
     line.add('B', Model::KV450);
     tcpLocation("Dock", "AB", serve(line));
@@ -78,8 +78,7 @@ TEST_F(Poll, AppendsByDefaultOverwriteEmptiesAndAddressPollsOnlyThatTerminal) {
 }
 
 TEST_F(Poll, ASilentTerminalEndsThePollAsFailedAndTheOthersAreCollected) {
-    tarvex::sim::Line line;
-    serveSilentAThenB(line);
+    serveSilentAThenB(newLine());
     const Ran r = tarvex({"poll", "Dock"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "Dock\tA\t0 records\tsilent\nDock\tB\t1 records\tno more records\n");
@@ -89,12 +88,12 @@ TEST_F(Poll, ASilentTerminalEndsThePollAsFailedAndTheOthersAreCollected) {
 }
 
 TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
-    tarvex::sim::Line lines[3];
     for (int i = 0; i < 3; ++i) {
-        lines[i].add('A', Model::KV450);
-        for (int k = 0; k <= i; ++k) queue(lines[i], 'A', "L" + std::to_string(i) + "R" + std::to_string(k) + "\n");
+        tarvex::sim::Line& line = newLine();
+        line.add('A', Model::KV450);
+        for (int k = 0; k <= i; ++k) queue(line, 'A', "L" + std::to_string(i) + "R" + std::to_string(k) + "\n");
         fs::create_directories(dir / ("site" + std::to_string(i)));
-        tcpLocation("Site " + std::to_string(i), "A", serve(lines[i]), "1", dir / ("site" + std::to_string(i)));
+        tcpLocation("Site " + std::to_string(i), "A", serve(line), "1", dir / ("site" + std::to_string(i)));
     }
     location("Serial one", core::kTypeDirect, "A");  // not polled side by side
 
@@ -113,7 +112,7 @@ TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
 }
 
 TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
-    tarvex::sim::Line line;
+    tarvex::sim::Line& line = newLine();
     line.add('A', Model::KV450);
     const int port = serve(line);
     tcpLocation("One", "A", port);
@@ -163,7 +162,7 @@ pid_t StartTarvex(const std::vector<std::string>& args, const fs::path& scratch)
 }
 
 TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
-    tarvex::sim::Line line;
+    tarvex::sim::Line& line = newLine();
     serveSilentAThenB(line);
     const fs::path cfg = dir / "TarvexApp.cfg";
     ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
