@@ -71,7 +71,10 @@ ModemResult Modem::takeLine(const std::string& text, const TarvexDisplay* displa
     const ModemResult r = parseModemLine(text, &rate);
     switch (r) {
     case ModemResult::Ring: ringSeen_ = true; break;
-    case ModemResult::Connect: connectRate_ = rate > 0 ? rate : -1; break;
+    case ModemResult::Connect:
+        connectRate_ = rate > 0 ? rate : -1;
+        holdsLine_ = false;
+        break;
     case ModemResult::NoCarrier: callEnded(); break;
     default: break;
     }
@@ -154,13 +157,17 @@ ModemResult Modem::command(Transport& line, const std::string& text, int timeout
         const long long left = deadline - nowMs();
         if (left <= 0) return ModemResult::None;
         const ModemResult r = collect(line, static_cast<int>(std::min(left, 100LL)), display, true, lastLine);
-        if (isFinalResult(r)) return r;
+        if (isFinalResult(r)) {
+            if (connectRate_ == 0) holdsLine_ = true;
+            return r;
+        }
         if (!line.isOpen()) return ModemResult::None;
     }
 }
 
 bool Modem::send(Transport& line, const std::string& text, const TarvexDisplay* display) {
     if (!line.isOpen()) return false;
+    holdsLine_ = false;
     return sendParts(line, text, display);
 }
 

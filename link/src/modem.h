@@ -35,7 +35,23 @@ public:
 
     // The rate of the last CONNECT, 0 while no call is up.
     int connectRate() const { return connectRate_; }
-    void callEnded() { connectRate_ = 0; ringSeen_ = false; }
+    // The modem said the call is down (or was told to end it): it has the line again.
+    void callEnded() {
+        connectRate_ = 0;
+        ringSeen_ = false;
+        holdsLine_ = true;
+    }
+    // The port was opened or closed: nothing is known of a modem or a call.
+    void forget() {
+        connectRate_ = 0;
+        ringSeen_ = false;
+        holdsLine_ = false;
+    }
+    // The modem answered our dialogue and no call has come up since (or the call is down):
+    // the line ends at the modem's command line, where a terminal request would only leave
+    // half a command (its address byte starts "A", a sequence number "T") in front of the
+    // next dial. A command the caller sends raw leaves the call's state to the caller.
+    bool holdsLine() const { return holdsLine_; }
 
 private:
     // Reads what arrives within waitMs and shows each complete line. Returns the last final
@@ -49,6 +65,7 @@ private:
     std::string partial_;   // a line not yet ended by CR or LF
     std::string echoed_;    // text read for echo() and not yet handed out
     bool ringSeen_ = false;
+    bool holdsLine_ = false;
     int connectRate_ = 0;
 };
 

@@ -17,7 +17,7 @@ bool SerialTransport::open() {
         error_ = "COM" + std::to_string(portNumber_) + ": no usable device named in the port maps";
         return false;
     }
-    modem_.callEnded();
+    modem_.forget();
     if (!port_.open(device, settings_)) {
         error_ = "COM" + std::to_string(portNumber_) + " " + port_.lastError();
         return false;
@@ -32,7 +32,7 @@ bool SerialTransport::permissionDenied() const {
 
 void SerialTransport::close() {
     port_.close();
-    modem_.callEnded();
+    modem_.forget();
 }
 
 // A port that fails (an adapter pulled out, the far end of a pseudo-terminal gone) ends the

@@ -48,6 +48,7 @@ public:
     int portNumber() const { return portNumber_; }
 
     Modem& modem() { return modem_; }
+    bool reachesTerminals() const override { return !modem_.holdsLine(); }
 
 private:
     // 1.25 x the bytes' wire time at the slower of port and modem carrier, in whole ms.

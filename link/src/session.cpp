@@ -92,7 +92,7 @@ int Session::retransmitWaitMs(size_t bytes, int budgetMs, int sent) const {
 int Session::exchange(char letter, uint8_t code, const uint8_t* payload, size_t size, Frame& answer) {
     const int index = addressIndex(uint8_t(letter));
     if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
-    if (!isOpen()) return TARVEX_TIMEOUT;
+    if (!isOpen() || !transport_->reachesTerminals()) return TARVEX_TIMEOUT;
     TerminalState& t = terminals_[size_t(index)];
     if (code == req::Poll) t.ackToSend = false;  // the poll names the last record acknowledged
     else flushAcknowledgement(index);
@@ -248,7 +248,7 @@ int Session::acknowledgeRecords(int index) {
 int Session::notify(char letter, uint8_t code, const uint8_t* payload, size_t size) {
     const int index = addressIndex(uint8_t(letter));
     if (index < 0 || size > kMaxPayload) return TARVEX_ERROR;
-    if (!isOpen()) return TARVEX_TIMEOUT;
+    if (!isOpen() || !transport_->reachesTerminals()) return TARVEX_TIMEOUT;
     if (code != req::Ack) flushAcknowledgement(index);
     Frame f;
     f.address = uint8_t(letter);

@@ -55,6 +55,10 @@ public:
     // counted from the last byte that arrived.
     virtual int restTimeoutMs(size_t bytes) const { return answerTimeoutMs(bytes); }
 
+    // false while the line does not reach the terminals (a modem without a call): a request
+    // then ends at once as unanswered, and nothing is written.
+    virtual bool reachesTerminals() const { return true; }
+
     // The operating system's word on the last failure, for whoever asks.
     virtual std::string lastError() const = 0;
 };

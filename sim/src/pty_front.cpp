@@ -246,6 +246,7 @@ bool PtyFront::Session::read(short revents, uint8_t* in, size_t room, size_t& go
     bool gone = (revents & POLLHUP) && !(revents & POLLIN);
     if (revents & POLLIN) {
         const ssize_t n = ::read(front.master_, in, room);
+        if (n > 0) front.bytesFromPc_ += uint64_t(n);
         if (n < 0 && errno == EIO) {
             gone = true;  // the PC closed the port
         } else if (n > 0 && !deaf) {

@@ -73,6 +73,28 @@ TEST_F(ModemLine, InitDialTalkAndHangUp) {
     EXPECT_EQ(st, TARVEX_TIMEOUT) << "the call is down";
 }
 
+// Before the call is up a terminal request would only reach the modem's command line: the link
+// keeps it off the wire, so no half command ("A" of an address, "T" of a sequence number) can
+// spoil the dial that follows.
+TEST_F(ModemLine, RequestsBeforeTheCallLeaveTheModemsCommandLineAlone) {
+    start();
+    ASSERT_TRUE(open('A'));
+    Shown shown;
+    ASSERT_NE(init(shown), 0) << shown.all();
+    const uint64_t heard = front->bytesFromPc();
+    int st = 0;
+    for (char a : std::string("ABCDE")) {
+        versionOf(api(), &ctx, a, &st);
+        EXPECT_EQ(st, TARVEX_TIMEOUT) << a;
+    }
+    const std::string dial = "ATDT5551234";
+    ASSERT_NE(api().ModemDial(&ctx, 60000, &shown.display, reply, sizeof reply, "ATDT", "5551234"), 0) << shown.all();
+    EXPECT_STREQ(reply, "CONNECT 57600");
+    // The modem answered the dial, so it has read all that came before it.
+    EXPECT_EQ(front->bytesFromPc() - heard, dial.size() + 1) << "the dial and its carriage return only";
+    EXPECT_EQ(versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
+}
+
 // Each failing outcome ends the wait at once with the modem's word in the reply.
 TEST_F(ModemLine, DialFailuresEndWithTheModemsAnswer) {
     start();

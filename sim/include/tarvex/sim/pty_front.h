@@ -65,6 +65,8 @@ public:
     void incomingCall();
 
     uint64_t bytesToPc() const { return bytesToPc_.load(); }
+    // Every byte the PC wrote and the front has read, heard or not.
+    uint64_t bytesFromPc() const { return bytesFromPc_.load(); }
     uint64_t framesNotHeard() const { return notHeard_.load(); }
 
 private:
@@ -83,6 +85,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> ringRequested_{false};
     std::atomic<uint64_t> bytesToPc_{0};
+    std::atomic<uint64_t> bytesFromPc_{0};
     std::atomic<uint64_t> notHeard_{0};
     mutable std::mutex ratesMutex_;
     std::map<char, LineRate> rates_;
