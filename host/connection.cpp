@@ -12,6 +12,7 @@
 #include "ops/state_folder.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "ui/window_routines.h"
@@ -160,7 +161,8 @@ void MainWindow::keepAliveTick() {
     line.askVersion = [this](char letter, std::string& version) {
         char reply[TARVEX_TEXT_ROOM] = {};
         uint8_t length = TARVEX_TEXT_ROOM - 1;
-        const int status = Tarvex_GetVersion(&state.link, letter, reply, &length);
+        // Off the window's thread: a silent line must not freeze the window for the probe.
+        const int status = ui::RunLineCall([&] { return Tarvex_GetVersion(&state.link, letter, reply, &length); });
         version.assign(reply, strnlen(reply, length));
         return status;
     };

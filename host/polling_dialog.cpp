@@ -2,6 +2,7 @@
 
 #include "string_table.h"
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
 #include "ui/message_box.h"
@@ -75,6 +76,7 @@ PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
 
     auto* stop = addButton(IdStop, QStringLiteral("Stop"), 108, 152, 44, 14);
     stop->setDefault(true);
+    ui::TakesInputDuringLineCalls(stop);
 
     ui::CentreInWorkArea(this);
     stop->setFocus();
@@ -119,6 +121,12 @@ void PollingDialog::command(int id) {
     if (finished_) return;
     switch (id) {
         case IdStop:
+            // During a drain the stop is only marked; the tick ends the window once the drain
+            // has stopped before its next request.
+            if (busy_ && !stopAsked_.load()) {
+                stopAsked_ = true;
+                return;
+            }
             finish(ui::IdCancel);
             return;
         case IdEnded:
@@ -142,18 +150,23 @@ void PollingDialog::tick() {
     auto* address = controlAs<QLabel>(IdAddress);
     char polled = 0;
     PendingLines lines;
-    const ops::PollStep step = ops::PollTick(
-        passes_, ctx_, location_.addressFlags, job_.file,
-        [&](char letter) {
-            polled = letter;
-            address->setText(QString(QLatin1Char(letter)));
-            address->repaint();
-        },
-        [&](const std::uint8_t* bytes, std::size_t length) {
-            lines.add(RecordLine(polled, bytes, length));
-        },
-        ops::Pause::AsLineAsks, job_.ledger);
+    // The drain runs off the window's thread: the window paints meanwhile and takes "Stop",
+    // which the drain sees before its next request.
+    const ops::PollStep step = ui::RunLineCall([&] {
+        return ops::PollTick(
+            passes_, ctx_, location_.addressFlags, job_.file,
+            [&](char letter) {
+                polled = letter;
+                ui::OnWindowThread(address, [address, letter] { address->setText(QString(QLatin1Char(letter))); });
+            },
+            [&](const std::uint8_t* bytes, std::size_t length) { lines.add(RecordLine(polled, bytes, length)); },
+            ops::Pause::AsLineAsks, job_.ledger, &stopAsked_);
+    });
     lines.showIn(records_);
+    if (stopAsked_) {
+        finish(ui::IdCancel);
+        return;
+    }
     if (step.ended()) {
         // The busy flag stays set: no tick runs again before the window closes.
         postCommand(IdEnded);

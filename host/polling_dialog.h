@@ -11,6 +11,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 
 namespace ui {
@@ -77,6 +78,7 @@ private:
     bool started_ = false;
     bool busy_ = false;
     bool finished_ = false;
+    std::atomic<bool> stopAsked_{false};  // "Stop" while a drain runs
 };
 
 }  // namespace host

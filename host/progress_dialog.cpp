@@ -3,11 +3,13 @@
 #include "ops/transfer.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/message_box.h"
 #include "ui/progress_bar.h"
 #include "ui/window_routines.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <tuple>
 
@@ -35,7 +37,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     bar_ = new ui::ProgressBar(this);
     bar_->setBytesWord(HostText(kStrBytes));
     addControl(bar_, IdBar, 8, 38, 164, 14);
-    addButton(IdStop, QStringLiteral("Stop"), 68, 58, 44, 14);
+    ui::TakesInputDuringLineCalls(addButton(IdStop, QStringLiteral("Stop"), 68, 58, 44, 14));
 
     job_.done = 0;
     if (down)
@@ -66,8 +68,17 @@ void ProgressDialog::firstPaint() { started_ = true; }
 
 void ProgressDialog::command(int id) {
     if (id != IdStop || finished_) return;  // OK and Cancel are ignored: Escape does not close
+    // During a block the stop is marked; the tick stops once the block's call is over.
+    if (busy_) {
+        stopAsked_ = true;
+        return;
+    }
+    stop();
+}
+
+void ProgressDialog::stop() {
     busy_ = true;
-    if (download_) download_->close();
+    if (download_) ui::RunLineCall([this] { download_->close(); });
     finish(ui::IdCancel);
 }
 
@@ -92,6 +103,10 @@ void ProgressDialog::tick() {
     else
         uploadStep();
     if (finished_) return;
+    if (stopAsked_) {
+        stop();
+        return;
+    }
     pacer_.mark(ui::TickCount());
     // The next tick comes one period after the end of this block, not one period after the
     // last tick: a tick that fell just short of the gap would otherwise cost a whole period.
@@ -101,7 +116,7 @@ void ProgressDialog::tick() {
 
 void ProgressDialog::downloadStep() {
     using Step = ops::DownloadTransfer::Step;
-    switch (download_->step()) {
+    switch (ui::RunLineCall([this] { return download_->step(); })) {
         case Step::Sent:
             bar_->setNote(QString());
             showProgress();
@@ -109,7 +124,7 @@ void ProgressDialog::downloadStep() {
         case Step::ReadFailed:
             ui::MessageBox(this, HostText(kStrFileRead), HostText(kStrError), ui::Buttons::Ok,
                            ui::Icon::Question);
-            download_->close();
+            ui::RunLineCall([this] { download_->close(); });
             finish(ui::IdCancel);
             break;
         case Step::Closed:
@@ -124,7 +139,7 @@ void ProgressDialog::downloadStep() {
 
 void ProgressDialog::uploadStep() {
     using Step = ops::UploadTransfer::Step;
-    switch (upload_->step()) {
+    switch (ui::RunLineCall([this] { return upload_->step(); })) {
         case Step::Received:
             bar_->setNote(QString());
             showProgress();

@@ -60,6 +60,7 @@ private:
     void downloadStep();
     void uploadStep();
     void finish(int result);
+    void stop();  // closes the download's terminal file, ends with Cancel
     void showProgress();
 
     TarvexContext* ctx_;
@@ -74,6 +75,7 @@ private:
     bool started_ = false;
     bool busy_ = false;
     bool finished_ = false;
+    bool stopAsked_ = false;  // "Stop" during a block's call
 };
 
 }  // namespace host

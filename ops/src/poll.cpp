@@ -31,13 +31,20 @@ PollPasses::Tick PollPasses::begin(const core::Int32LE* addressFlags) {
 }
 
 DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const RecordSeen& onRecord,
-                         Pause pause, PollLedger* ledger) {
+                         Pause pause, PollLedger* ledger, const std::atomic<bool>* stop) {
     DrainResult result;
     int otherAnswers = 0;
     // One byte beyond the room, so the buffer holds a record of the full room and nothing
     // the library reports can reach past it.
     std::uint8_t record[kPollRecordRoom + 1];
     for (;;) {
+        // A stop asked for while the drain runs takes effect before the next request: the
+        // records so far are written and acknowledged, the rest stay on the terminal.
+        if (stop && stop->load()) {
+            result.stopped = true;
+            result.end = DrainEnd::GaveUp;
+            return result;
+        }
         std::uint8_t length = kPollRecordRoom;
         const int status = Tarvex_POLL(ctx, letter, record, &length);
         result.lastStatus = status;
@@ -88,13 +95,14 @@ DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const
 
 PollStep PollTick(PollPasses& passes, TarvexContext* ctx, const core::Int32LE* addressFlags,
                   std::FILE* file, const std::function<void(char letter)>& onAddress,
-                  const RecordSeen& onRecord, Pause pause, PollLedger* ledger) {
+                  const RecordSeen& onRecord, Pause pause, PollLedger* ledger,
+                  const std::atomic<bool>* stop) {
     PollStep step{passes.begin(addressFlags), {}};
     if (step.ended()) return step;
     if (step.tick.kind == PollPasses::Tick::Poll) {
         const char letter = core::AddressLetter(step.tick.index);
         if (onAddress) onAddress(letter);
-        step.drain = DrainAddress(ctx, letter, file, onRecord, pause, ledger);
+        step.drain = DrainAddress(ctx, letter, file, onRecord, pause, ledger, stop);
         passes.answered(step.drain.answers);
     }
     passes.advance();

@@ -2,9 +2,13 @@
 #include "exchange_fixture.h"
 
 #include "ui/exchange_panel.h"
+#include "ui/line_call.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 using tarvex::sim::Model;
 
@@ -292,4 +296,53 @@ TEST(ModelOfAddress, ModelWordOfTheHeaderWithoutRegardToCase) {
         {'Z', host::TerminalModel::NotListed},
     };
     for (const auto& c : cases) EXPECT_EQ(host::ModelOfAddress(&list, c.letter), c.model) << c.letter;
+}
+
+// A silent terminal's time-out no longer freezes the windows: while the refresh waits for its
+// answer, the refresh window and the main window paint.
+TEST_F(ExchangeWindow, TheWindowsPaintDuringASilentTerminalsTimeOut) {
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = true; });
+    connect("AB");
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    };
+    PaintCount refreshPaints, mainPaints;
+    bool inCall = false;
+    int refreshPaintsInCall = 0, mainPaintsInCall = 0;
+    QPointer<QWidget> refresh;
+    QTimer during;
+    during.setInterval(20);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!refresh || !ui::LineCallInProgress()) return;
+        during.stop();
+        inCall = true;
+        refresh->installEventFilter(&refreshPaints);
+        window->installEventFilter(&mainPaints);
+        refresh->update();
+        window->update();
+        testsupport::waitFor([&] { return refreshPaints.n > 0 && mainPaints.n > 0; }, 900);
+        if (ui::LineCallInProgress()) {
+            refreshPaintsInCall = refreshPaints.n;
+            mainPaintsInCall = mainPaints.n;
+        }
+        refresh->removeEventFilter(&refreshPaints);
+        window->removeEventFilter(&mainPaints);
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Refresh..."), [&](QWidget* w) {
+        refresh = w;
+        during.start();
+    });
+    refreshTerminals();
+    ASSERT_TRUE(script.finish(20000));
+    EXPECT_TRUE(inCall);
+    EXPECT_GT(refreshPaintsInCall, 0);
+    EXPECT_GT(mainPaintsInCall, 0);
+    EXPECT_EQ(terminalLines(), (QStringList{Q("A:\\\r"), Q("B:\\\rKV450 V2.10")}));
 }

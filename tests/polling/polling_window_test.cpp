@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
+#include "ui/line_call.h"
 #include "ui/list_routines.h"
 
 #include <csignal>
@@ -342,4 +344,68 @@ TEST(PollingRecordList, PendingLinesEndAsAddingEachLine) {
         EXPECT_EQ(together.currentLine(), each.currentLine()) << name;
         EXPECT_EQ(together.topLine(), each.topLine()) << name;
     }
+}
+
+// A long drain runs off the window's thread: the window paints during it, and "Stop" (a real
+// click, which the held-back input lets through to it alone) ends the drain before its next
+// request, not after the address has been drained.
+TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
+    constexpr int kRecords = 200000;
+    line.add('A', Model::KV450);
+    line.edit('A', [](tarvex::sim::Terminal& t) {
+        for (int i = 0; i < kRecords; ++i) t.queueRecord(std::string_view("0001,20240105,090000,IN\r\n"));
+    });
+    connect("A");
+    const auto left = [&] {
+        size_t n = 0;
+        line.inspect('A', [&](const tarvex::sim::Terminal& t) { n = t.records.size(); });
+        return n;
+    };
+    uint64_t requestsAtStop = 0;
+    int paintsDuringDrain = 0;
+    bool inCall = false;
+    // The checks run from a timer of their own, which fires while the drain is under way (the
+    // window's thread waits for the drain in an event loop); a wait inside the script's handler
+    // would sit below the drain and see it only at its end.
+    QTimer during;
+    during.setInterval(20);
+    QPointer<QWidget> polling;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!polling || left() >= kRecords - 1000) return;
+        during.stop();
+        inCall = ui::LineCallInProgress();  // the drain of this one tick goes on
+        // It paints while the drain runs.
+        struct PaintCount : QObject {
+            int n = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++n;
+                return false;
+            }
+        } paints;
+        polling->installEventFilter(&paints);
+        polling->update();
+        testsupport::waitFor([&] { return paints.n > 0; }, 2000);
+        paintsDuringDrain = ui::LineCallInProgress() ? paints.n : 0;
+        polling->removeEventFilter(&paints);
+        requestsAtStop = line.stats().framesIn;
+        QTest::mouseClick(testsupport::findButton(polling, Q("Stop")), Qt::LeftButton);
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
+        polling = w;
+        during.start();
+    });
+    ASSERT_TRUE(poll(script, 30000));
+    // At most the request already on its way when Stop came, and the acknowledgement of its
+    // record that the close of the line carries.
+    EXPECT_TRUE(inCall);
+    EXPECT_LE(line.stats().framesIn - requestsAtStop, 2u);
+    EXPECT_GT(paintsDuringDrain, 0);
+    EXPECT_EQ(lastHistory(1), QStringList{Q("R<STOPPED>")});
+    // The acknowledgement of the last record goes out before the line closes.
+    window->command(host::kIdDisconnect);
+    const size_t remaining = left();
+    EXPECT_GT(remaining, size_t(kRecords / 2));
+    // Every record that left the terminal is in the file, once.
+    EXPECT_EQ(read(defaultFile()).size(), (kRecords - remaining) * std::string("0001,20240105,090000,IN\r\n").size());
 }

@@ -5,6 +5,7 @@
 #include "ops/local_files.h"
 #include "ops/terminal_refresh.h"
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/refresh_dialog.h"
 
@@ -52,23 +53,30 @@ public:
 private:
     void refreshAddress(RefreshDialog& dialog, char letter) {
         dialog.showItem(QString(QLatin1Char(letter)));
-        ops::VersionAnswer version = ops::QueryVersion(s_.ctx, letter);
+        // The line calls run off the window's thread, so that a silent terminal's time-out
+        // does not freeze the window; the auto-baud question in between stays on it.
+        const auto askVersion = [&] { return RunLineCall([&] { return ops::QueryVersion(s_.ctx, letter); }); };
+        ops::VersionAnswer version = askVersion();
         if (version.status != TARVEX_OK && s_.afterSilentVersion && s_.afterSilentVersion(letter))
-            version = ops::QueryVersion(s_.ctx, letter);
+            version = askVersion();
         const bool answered = version.status == TARVEX_OK;
         ShowAtOnce(s_.list, s_.list->addLine(FromBytes(
                                 core::TerminalHeaderLine(letter, answered ? version.text : ""))));
         if (!answered) return;
-        ops::ListTerminalFiles(
-            s_.ctx, letter,
-            [&](const ops::TerminalFile& file) {
-                const std::string line =
-                    file.info.exists()
-                        ? core::TerminalFileLine(letter, file.name, file.info.inUse(), file.info.info)
-                        : core::TerminalFileLine(letter, file.name);
-                ShowAtOnce(s_.list, s_.list->addLine(FromBytes(line)));
-            },
-            s_.pause);
+        LineList* list = s_.list;
+        RunLineCall([&] {
+            ops::ListTerminalFiles(
+                s_.ctx, letter,
+                [&](const ops::TerminalFile& file) {
+                    const std::string line =
+                        file.info.exists()
+                            ? core::TerminalFileLine(letter, file.name, file.info.inUse(), file.info.info)
+                            : core::TerminalFileLine(letter, file.name);
+                    // Each line shows as it comes, in order, before the call is over.
+                    OnWindowThread(list, [list, line] { ShowAtOnce(list, list->addLine(FromBytes(line))); });
+                },
+                s_.pause);
+        });
     }
 
     TerminalRefreshSetup s_;

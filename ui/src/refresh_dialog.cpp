@@ -1,5 +1,7 @@
 #include "ui/refresh_dialog.h"
 
+#include "ui/line_call.h"
+
 #include <QLabel>
 #include <QThread>
 
@@ -29,7 +31,8 @@ void RefreshDialog::firstPaint() { postCommand(CmdStart); }
 void RefreshDialog::command(int id) {
     switch (id) {
         case CmdStart:
-            QThread::msleep(startWaitMs_);
+            // The wait before the first step keeps its length; the window paints meanwhile.
+            RunLineCall([this] { QThread::msleep(startWaitMs_); });
             work_.start(*this);
             postCommand(CmdStep);
             break;

@@ -11,6 +11,7 @@
 
 #include "tarvex.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +92,7 @@ struct DrainResult {
     int records = 0;   // records written and acknowledged
     int known = 0;     // records the poll file already held (sent again): acknowledged, not written
     int lastStatus = 0;
+    bool stopped = false;  // the stop flag was up before a request: nothing more was asked
 };
 
 // Called for each record after it was written and acknowledged, with its bytes as received.
@@ -104,7 +106,8 @@ using RecordSeen = std::function<void(const std::uint8_t* bytes, std::size_t len
 // was lost with the line, is acknowledged and not written again; each record written is noted in
 // the ledger first.
 DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const RecordSeen& onRecord,
-                         Pause pause = Pause::AsLineAsks, PollLedger* ledger = nullptr);
+                         Pause pause = Pause::AsLineAsks, PollLedger* ledger = nullptr,
+                         const std::atomic<bool>* stop = nullptr);
 
 // What one tick did: its place in the passes and, for a polled address, the drain.
 struct PollStep {
@@ -118,6 +121,7 @@ struct PollStep {
 PollStep PollTick(PollPasses& passes, TarvexContext* ctx, const core::Int32LE* addressFlags,
                   std::FILE* file, const std::function<void(char letter)>& onAddress,
                   const RecordSeen& onRecord, Pause pause = Pause::AsLineAsks,
-                  PollLedger* ledger = nullptr);
+                  PollLedger* ledger = nullptr,
+                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ops

@@ -1,6 +1,7 @@
 #include "progress_dialog.h"
 
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/message_box.h"
 #include "ui/progress_bar.h"
 #include "ui/window_routines.h"
@@ -34,7 +35,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTran
     bar_ = new ui::ProgressBar(this);
     addControl(bar_, IdBar, 8, 36, 132, 14);
     bar_->setEnabled(false);
-    addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12);
+    ui::TakesInputDuringLineCalls(addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12));
 
     t_.done = 0;
     if (down && t_.retryLimit == 0) t_.retryLimit = 1;
@@ -69,8 +70,17 @@ void ProgressDialog::finish(int result) {
 
 void ProgressDialog::command(int id) {
     if (id != IdStop || finished_) return;  // Enter and Escape do not close it
+    // During a block the stop is marked; the tick stops once the block's call is over.
+    if (busy_) {
+        stopAsked_ = true;
+        return;
+    }
+    stop();
+}
+
+void ProgressDialog::stop() {
     busy_ = true;
-    if (download_) download_->close();
+    if (download_) ui::RunLineCall([this] { download_->close(); });
     finish(ui::IdCancel);
 }
 
@@ -85,10 +95,12 @@ void ProgressDialog::tick() {
         ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
                        QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
         // The download's terminal file is closed too, so that it is not left open (in use).
-        if (download_)
-            download_->giveUp();
-        else
-            upload_->giveUp();
+        ui::RunLineCall([this] {
+            if (download_)
+                download_->giveUp();
+            else
+                upload_->giveUp();
+        });
         finish(kRetryLimitReached);
         return;
     }
@@ -99,6 +111,10 @@ void ProgressDialog::tick() {
     else
         uploadStep();
     if (finished_) return;
+    if (stopAsked_) {
+        stop();
+        return;
+    }
     pacer_.mark(ui::TickCount());
     timer_.start();  // the next tick one period after this block's end
     busy_ = false;
@@ -106,7 +122,7 @@ void ProgressDialog::tick() {
 
 void ProgressDialog::downloadStep() {
     using Step = ops::DownloadTransfer::Step;
-    switch (download_->step()) {
+    switch (ui::RunLineCall([this] { return download_->step(); })) {
         case Step::Sent:
             t_.done = download_->done();
             bar_->setProgress(t_.done, t_.total);
@@ -114,7 +130,7 @@ void ProgressDialog::downloadStep() {
         case Step::ReadFailed:
             ui::MessageBox(this, QStringLiteral("File read"), QStringLiteral("Error"), ui::Buttons::Ok,
                            ui::Icon::Error);
-            download_->close();
+            ui::RunLineCall([this] { download_->close(); });
             finish(kLocalFailure);
             return;
         case Step::Closed:
@@ -128,7 +144,7 @@ void ProgressDialog::downloadStep() {
 
 void ProgressDialog::uploadStep() {
     using Step = ops::UploadTransfer::Step;
-    switch (upload_->step()) {
+    switch (ui::RunLineCall([this] { return upload_->step(); })) {
         case Step::WriteFailed:
             ui::MessageBox(this, QStringLiteral("File write"), QStringLiteral("Error"), ui::Buttons::Ok,
                            ui::Icon::Error);

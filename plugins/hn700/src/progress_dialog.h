@@ -41,6 +41,7 @@ private:
     void downloadStep();
     void uploadStep();
     void finish(int result);
+    void stop();  // closes the download's terminal file, ends with Cancel
 
     TarvexContext* ctx_;
     PortableTransfer& t_;
@@ -54,6 +55,7 @@ private:
     bool started_ = false;
     bool busy_ = false;
     bool finished_ = false;
+    bool stopAsked_ = false;  // "Stop" during a block's call
 };
 
 // "Save As..." (dialog 106): OK changes localPath to the directory and the name typed.

@@ -1,0 +1,66 @@
+// Line calls off the window's thread: the call runs on the worker, the window's thread goes on
+// with its events, the user's input waits for the end of the call (then acts, in its order),
+// except on the controls that take it during a call.
+#include "ui/line_call.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(LineCall, RunsOffTheWindowsThreadAndGivesItsResult) {
+    const std::thread::id window = std::this_thread::get_id();
+    std::thread::id ran;
+    const int answer = ui::RunLineCall([&] {
+        ran = std::this_thread::get_id();
+        return 42;
+    });
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(ran, window);
+    // A call made from a call runs in place, on the same worker.
+    std::thread::id inner;
+    ui::RunLineCall([&] { ui::RunLineCall([&] { inner = std::this_thread::get_id(); }); });
+    EXPECT_EQ(inner, ran);
+    EXPECT_FALSE(ui::LineCallInProgress());
+}
+
+TEST(LineCall, InputWaitsForTheCallExceptOnTheControlsThatTakeIt) {
+    QWidget window;
+    auto* other = new QPushButton(QStringLiteral("Other"), &window);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), &window);
+    stop->move(0, 40);
+    ui::TakesInputDuringLineCalls(stop);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int otherClicks = 0, stopClicks = 0, otherClicksInCall = -1, stopClicksInCall = -1;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    QObject::connect(stop, &QPushButton::clicked, [&] { ++stopClicks; });
+
+    std::atomic<bool> release{false};
+    QTimer::singleShot(0, [&] {
+        // From the window's thread while the call below runs.
+        EXPECT_TRUE(ui::LineCallInProgress());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        otherClicksInCall = otherClicks;
+        stopClicksInCall = stopClicks;
+        release = true;
+    });
+    ui::RunLineCall([&] {
+        while (!release) QThread::msleep(1);
+    });
+    EXPECT_EQ(otherClicksInCall, 0);
+    EXPECT_EQ(stopClicksInCall, 1);
+    // The held click acts once the call is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherClicks == 1; }, 2000));
+    EXPECT_EQ(stopClicks, 1);
+}
+
+}  // namespace

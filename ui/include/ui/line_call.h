@@ -1,0 +1,49 @@
+// Line calls from the windows run off the window's thread. A link call may wait seconds for a
+// silent terminal; on the window's thread that froze the window (no painting, no accessibility
+// answers, Stop not taken). RunLineCall hands the call to the one line worker and waits for it in
+// a local event loop: the windows keep painting and answering, timers keep ticking (their busy
+// flags keep them out of a call in progress, as before), and the user's input is held back as the
+// busy counter held it while the call blocked, except for the controls that must act during a
+// call (a progress window's Stop), which only raise a flag that the window reads after the call.
+//
+// The calls stay one at a time and in their order: the worker is one thread, and the caller waits
+// for each call before it makes the next, exactly as it did when the call blocked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace ui {
+
+// Runs work on the line worker and returns when it is done, the windows alive meanwhile. Called
+// from the worker itself (a call inside a call), it runs work at once.
+void RunOnLineWorker(const std::function<void()>& work);
+
+template <class F>
+auto RunLineCall(F&& call) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+        RunOnLineWorker([&call] { call(); });
+    } else {
+        std::optional<R> result;
+        RunOnLineWorker([&call, &result] { result.emplace(call()); });
+        return std::move(*result);
+    }
+}
+
+// True while a line call of the window's thread is in progress.
+bool LineCallInProgress();
+
+// w (and what it holds) takes the user's input while a line call is in progress: clicks and
+// keys reach it. Meant for Stop buttons and the like, whose command only marks a request.
+void TakesInputDuringLineCalls(QWidget* w);
+
+// Runs f on the window's thread, queued behind its events: for a call's callbacks that touch
+// windows. From the window's thread itself f runs at once.
+void OnWindowThread(QWidget* context, std::function<void()> f);
+
+}  // namespace ui
