@@ -387,8 +387,11 @@ TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
         testsupport::waitFor([&] { return paints.n > 0; }, 2000);
         paintsDuringDrain = ui::LineCallInProgress() ? paints.n : 0;
         polling->removeEventFilter(&paints);
-        requestsAtStop = line.stats().framesIn;
-        QTest::mouseClick(testsupport::findButton(polling, Q("Stop")), Qt::LeftButton);
+        // Counted as the click is taken (the window's own handling of it comes first): the
+        // drain runs on meanwhile, on its own thread.
+        QAbstractButton* stop = testsupport::findButton(polling, Q("Stop"));
+        QObject::connect(stop, &QAbstractButton::clicked, [&] { requestsAtStop = line.stats().framesIn; });
+        QTest::mouseClick(stop, Qt::LeftButton);
     });
     testsupport::ModalScript script;
     script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
