@@ -80,6 +80,22 @@ void Server::serve() {
         return true;
     };
     uint8_t buf[4096];
+    // Takes what the PC has sent into the line: one read, or (all) every byte there is now.
+    // false once the PC has closed (or the line cut it).
+    auto readClient = [&](bool all) {
+        for (;;) {
+            const long n = net::recv(client, buf, sizeof buf);
+            if (n > 0) {
+                endpoint->received(buf, size_t(n));
+                if (endpoint->cut()) return false;
+                if (!all) return true;
+                continue;
+            }
+            const int err = n < 0 ? net::lastError() : 0;
+            if (n < 0 && net::interrupted(err)) continue;
+            return n < 0 && net::wouldBlock(err);
+        }
+    };
     while (!stopping_) {
         const short clientEvents = pending.empty() ? net::kReadable : net::kWritable;
         net::PollEntry fds[3] = {
@@ -101,7 +117,12 @@ void Server::serve() {
             const net::Socket fd = net::accept(listenFd_);
             if (fd != net::kNoSocket) {
                 // The last PC may have closed just before this one came: look before refusing.
-                if (client != net::kNoSocket && net::peerClosed(client)) closeClient();
+                // Its last bytes (an acknowledgement it sent as it left) come before its close:
+                // they still count, and only behind them is the close seen.
+                if (client != net::kNoSocket) {
+                    const bool gone = pending.empty() ? !readClient(true) : net::peerClosed(client);
+                    if (gone) closeClient();
+                }
                 if (client != net::kNoSocket) {
                     net::closeSocket(fd);  // one PC at a time
                 } else {
@@ -112,15 +133,9 @@ void Server::serve() {
                 }
             }
         }
-        if (client != net::kNoSocket && pending.empty() && (fds[2].revents & (net::kReadable | net::kFailed))) {
-            const long n = net::recv(client, buf, sizeof buf);
-            if (n <= 0) {
-                const int err = n < 0 ? net::lastError() : 0;
-                if (n == 0 || (!net::interrupted(err) && !net::wouldBlock(err))) closeClient();
-            } else {
-                endpoint->received(buf, size_t(n));
-            }
-        }
+        if (client != net::kNoSocket && pending.empty() && (fds[2].revents & (net::kReadable | net::kFailed)) &&
+            !readClient(false) && !endpoint->cut())
+            closeClient();
         if (endpoint) {
             endpoint->takeOutput(pending);
             if (!flush()) closeClient();

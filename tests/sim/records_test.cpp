@@ -1,9 +1,14 @@
 // The simulated terminal's transaction records: an acknowledgement removes only records the
-// terminal has sent, and the queue epoch tells a count that started afresh.
+// terminal has sent, and the queue epoch tells a count that started afresh. The acknowledgement
+// a PC sends as it leaves counts even when the next PC knocks before the server has read it.
 #include "codec.h"
+#include "net.h"
 #include "tarvex/sim/sim.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace tarvex::sim;
 using tarvex::link::Frame;
@@ -164,4 +169,80 @@ TEST(SimRecords, IdsWrapPastZeroAndARestartCountsAfreshUnderANewEpoch) {
     EXPECT_EQ(t.records[1].id, 2);
     EXPECT_FALSE(t.records[0].sent) << "the new count has sent nothing yet";
     EXPECT_EQ(t.queueRecord(std::string_view("c")), 3);
+}
+
+TEST(SimRecords, TheLastAcknowledgementOfAPcThatLeftCountsAndTheNextPcIsServed) {
+    namespace net = tarvex::net;
+    Line line;
+    Terminal& b = line.add('B', Model::KV450);
+    b.pollBatch = 2;
+    for (const char* r : {"r1", "r2", "r3"}) b.queueRecord(std::string_view(r));
+    const uint32_t epoch = b.queueEpoch;
+
+    // The server's thread is held in the first request it takes until the first PC has
+    // acknowledged, closed, and the next PC has connected: its next look then finds them all.
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, released = false;
+    line.setLog([&](const std::string& text) {
+        std::unique_lock lock(m);
+        if (holding || text.rfind(" > ", 0) != 0) return;
+        holding = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    });
+    Server server(line);
+    const int port = server.startTcp(0);
+    ASSERT_GT(port, 0) << server.error();
+    struct Release {  // also when an assertion ends the test early, before the server stops
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& released;
+        void now() {
+            std::lock_guard lock(m);
+            released = true;
+            cv.notify_all();
+        }
+        ~Release() { now(); }
+    } release{m, cv, released};
+
+    auto send = [](net::Socket s, const Frame& f) {
+        uint8_t wire[tarvex::link::kMaxFrame];
+        const size_t n = tarvex::link::encodeFrame(f, wire);
+        return net::send(s, wire, n) == long(n);
+    };
+    const net::Socket first = net::connectLoopback(uint16_t(port));
+    ASSERT_NE(first, net::kNoSocket);
+    ASSERT_TRUE(send(first, poll(0, epoch, 1)));  // answered with records 1 and 2
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
+    }
+    ASSERT_TRUE(send(first, ackFrame(2, 2)));
+    net::closeSocket(first);
+    const net::Socket next = net::connectLoopback(uint16_t(port));
+    ASSERT_NE(next, net::kNoSocket);
+    release.now();
+
+    ASSERT_TRUE(send(next, poll(0, epoch, 9)));
+    Frame answer;
+    FrameDecoder decoder;
+    bool answered = false;
+    while (!answered) {
+        net::PollEntry e{next, net::kReadable, 0};
+        ASSERT_EQ(net::poll(&e, 1, 60000), 1) << "no answer";
+        uint8_t buf[512];
+        const long n = net::recv(next, buf, sizeof buf);
+        ASSERT_GT(n, 0) << "the next PC was turned away";
+        decoder.feedAll(buf, size_t(n), [&](const Frame& f) {
+            answer = f;
+            answered = true;
+        });
+    }
+    net::closeSocket(next);
+    ASSERT_EQ(answer.code, 1);
+    const auto got = entries(answer);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().id, 3) << "records 1 and 2 were acknowledged as the first PC left";
+    EXPECT_EQ(got.front().bytes, "r3");
 }
