@@ -1,6 +1,7 @@
 // The initialisation-file reader and writer that the modem tool's settings and the library's
 // port map share.
 #include "core/ini_file.h"
+#include "core/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("tarvex-ini-" + std::string(info->name()));
+        // The process in the name: suites of other build trees run the same tests at once.
+        path_ = fs::temp_directory_path() /
+                ("tarvex-ini-" + std::to_string(ProcessId()) + "-" + std::string(info->name()));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }

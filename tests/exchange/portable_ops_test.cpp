@@ -1,6 +1,7 @@
 // The portable terminal's line steps without a window: the application image, the target
 // state of a download, the install of MAIN.___ and MAIN.EXE, the erases, and VORNA.TAB's
 // format block, through the real link library against a simulated HN700.
+#include "core/platform.h"
 #include "ops/application_image.h"
 #include "ops/portable_transfer.h"
 #include "ops/transfer.h"
@@ -51,7 +52,10 @@ protected:
 }  // namespace
 
 TEST(ApplicationImage, CheckRules) {
-    const std::string path = (std::filesystem::temp_directory_path() / "tarvex-image-check.EXE").string();
+    // The process in the name: suites of other build trees run the same tests at once.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tarvex-image-check-" + std::to_string(core::ProcessId()) + ".EXE"))
+                                 .string();
     struct Case { std::vector<uint8_t> bytes; int result; };
     std::vector<uint8_t> longName = Image(1000, 1000, 10);
     longName[64] = 200;  // read as 127 bytes: 65..191 still inside
