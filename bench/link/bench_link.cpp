@@ -7,6 +7,11 @@
 // library / raw frames is the library's own overhead; raw frames / bare echo is the simulator's;
 // library / bare echo is what a caller sees end to end. Exchanges: the version round trip and a
 // 1 MB upload (one read-block exchange per 251 bytes). Polling is shown as a plain figure.
+//
+// The whole program runs on one CPU (--any-cpu lets the system place its threads): a request
+// and its answer then cost what the code and the system calls cost. Left to the scheduler, a
+// peer thread that lands on another, idle CPU of a virtual machine takes tens of microseconds to
+// wake, and that falls on whichever of the three it happens to hit.
 #include "bench_report.h"
 #include "codec.h"
 #include "tarvex.h"
@@ -19,6 +24,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -202,9 +208,35 @@ void reportThreeWay(const char* what, const char* unit, double scale, const Thre
                l / b <= 3);
 }
 
+// Keeps this process, and the threads it starts from now on, on the CPU it runs on.
+bool stayOnOneCpu() {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    int cpu = ::sched_getcpu();
+    if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) {
+        for (cpu = 0; cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed); ++cpu) {
+        }
+    }
+    if (cpu >= CPU_SETSIZE) return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bool oneCpu = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--any-cpu") == 0) {
+            oneCpu = false;
+        } else {
+            std::fprintf(stderr, "usage: bench_link [--any-cpu]\n");
+            return 2;
+        }
+    }
+    if (oneCpu && !stayOnOneCpu()) std::fprintf(stderr, "bench_link: cannot keep to one CPU; running anywhere\n");
     tarvex::sim::Line line;
     tarvex::sim::Scenario::demo(line);
     line.edit('D', [](tarvex::sim::Terminal& t) { t.readBlockSize = 251; });
@@ -354,7 +386,8 @@ int main() {
     Tarvex_Done(&ctx);
     server.stop();
 
-    std::printf("medians of the rounds; each exchange against the same simulated line\n");
+    std::printf("medians of the rounds; each exchange against the same simulated line; %s\n",
+                oneCpu ? "on one CPU" : "threads placed by the system");
     reportThreeWay("GetVersion round trip", "us", 1e6, version);
     reportThreeWay("UpLoadEx of 1 MB", "ms", 1e3, upload);
     std::printf("POLL + ACK of %d records  %8.0f records/s  %6.2f MB/s of record bytes  (%d records arrived)\n",
