@@ -1,5 +1,7 @@
 #include "auto_baud_dialog.h"
 
+#include "ui/line_call.h"
+
 #include "main_window.h"
 #include "ops/auto_rate.h"
 #include "ops/parameter_packet.h"
@@ -8,6 +10,7 @@
 #include "ui/window_routines.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QThread>
 
 namespace host {
@@ -23,7 +26,7 @@ AutoBaudDialog::AutoBaudDialog(MainWindow& window, char letter)
     }
     controlAs<QLabel>(kIdChangedTo)->setText(QStringLiteral("be changed to"));
     controlAs<QLabel>(kIdChangedTo)->hide();
-    addButton(kIdSkip, QStringLiteral("Skip"), 132, 8, 42, 14);
+    ui::TakesInputDuringLineCalls(addButton(kIdSkip, QStringLiteral("Skip"), 132, 8, 42, 14));
 
     if (const core::LocationRecord* loc = window_.state.current)
         Tarvex_SetupEx(&window_.state.link, loc->comm.port, trial_, loc->comm.stopBits,
@@ -47,26 +50,41 @@ void AutoBaudDialog::tick() {
     TarvexContext* link = &window_.state.link;
     controlAs<QLabel>(kIdTrying)->setText(BaudText(trial_));
     controlAs<QLabel>(kIdTrying)->repaint();
-    Tarvex_SetupEx(link, loc->comm.port, trial_, loc->comm.stopBits, loc->comm.parity);
-    if (ops::ProbeTerminal(link, letter_)) {
+    // The trial's calls run off the window's thread: a silent rate keeps the window alive and
+    // "Skip" is taken (it ends the search once the trial is over).
+    const bool switched = ui::RunLineCall([&] {
+        Tarvex_SetupEx(link, loc->comm.port, trial_, loc->comm.stopBits, loc->comm.parity);
+        if (!ops::ProbeTerminal(link, letter_)) return false;
         uint8_t packet[ops::kLongPacket];
         const int length = ops::BuildParameterPacket(link, letter_, loc->comm, packet);
-        if (Tarvex_ESC_C(link, letter_, packet, static_cast<uint8_t>(length)) == TARVEX_YES) {
-            Tarvex_ACK(link, letter_);
-            controlAs<QLabel>(kIdChangedTo)->show();
-            controlAs<QLabel>(kIdTarget)->setText(BaudText(loc->comm.baud));
-            repaint();
-            QThread::msleep(kShowResultMs);
-            finish(ui::IdOk);
-            return;
-        }
+        if (Tarvex_ESC_C(link, letter_, packet, static_cast<uint8_t>(length)) != TARVEX_YES) return false;
+        Tarvex_ACK(link, letter_);
+        return true;
+    });
+    if (switched) {
+        controlAs<QLabel>(kIdChangedTo)->show();
+        controlAs<QLabel>(kIdTarget)->setText(BaudText(loc->comm.baud));
+        repaint();
+        ui::RunLineCall([] { QThread::msleep(kShowResultMs); });
+        finish(ui::IdOk);
+        return;
+    }
+    if (skipAsked_) {
+        finish(ui::IdCancel);
+        return;
     }
     trial_ = ops::NextTrialCode(trial_);
     inTick_ = false;
 }
 
 void AutoBaudDialog::command(int id) {
-    if (id == kIdSkip) finish(ui::IdCancel);
+    if (id != kIdSkip) return;
+    // During a trial's calls the skip is marked and taken when they are over.
+    if (ui::LineCallInProgress() && inTick_) {
+        skipAsked_ = true;
+        return;
+    }
+    finish(ui::IdCancel);
     // Enter and Escape do nothing here.
 }
 

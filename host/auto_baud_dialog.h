@@ -43,6 +43,7 @@ private:
     char trial_;
     bool inTick_ = false;
     bool restored_ = false;
+    bool skipAsked_ = false;  // "Skip" during a trial
     QTimer timer_;
 };
 

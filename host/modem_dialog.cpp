@@ -1,5 +1,7 @@
 #include "modem_dialog.h"
 
+#include "ui/line_call.h"
+
 #include "ops/line_open.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
@@ -18,8 +20,12 @@ namespace {
 void AddModemLine(void* target, const char* text) {
     auto* list = static_cast<ui::LineList*>(target);
     if (!list || !text) return;
-    ui::AddListLine(list, QString::fromLatin1(text), 0, true);
-    list->viewport()->repaint();
+    // The modem calls run off the window's thread; the lines are shown on it, in their order.
+    const QString line = QString::fromLatin1(text);
+    ui::OnWindowThread(list, [list, line] {
+        ui::AddListLine(list, line, 0, true);
+        list->viewport()->repaint();
+    });
 }
 
 }  // namespace
@@ -52,8 +58,10 @@ void ModemDialog::command(int id) {
 
 void ModemDialog::run() {
     TarvexDisplay display{&AddModemLine, controlAs<ui::LineList>(kIdDialogue)};
-    const int r = mode_ == Mode::Dial ? ops::DialModem(link_, location_, &display)
-                                      : ops::HangUpModem(link_, location_, &display);
+    const int r = ui::RunLineCall([&] {
+        return mode_ == Mode::Dial ? ops::DialModem(link_, location_, &display)
+                                   : ops::HangUpModem(link_, location_, &display);
+    });
     if (r == 0) {
         endDialog(ui::IdCancel);
         return;

@@ -5,8 +5,12 @@
 #include "modem_dialog.h"
 #include "ports_file.h"
 #include "tarvex/sim/pty_front.h"
+#include "ui/line_call.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 using namespace host;
 
@@ -197,6 +201,58 @@ TEST_F(SerialConnection, SkipEndsTheSearchAtTheLocationsRate) {
     EXPECT_EQ(RunAutoBaudDialog(*window, 'A'), ui::IdCancel);
     EXPECT_TRUE(script.finish());
     EXPECT_NE(versionNow('B'), "-");
+    EXPECT_EQ(front->terminalRate('A').baud, 300);
+}
+
+// A silent rate's trial no longer freezes the search window: it paints during the trial, and
+// "Skip" clicked then ends the search once that trial is over, before the next rate is tried.
+TEST_F(SerialConnection, SkipDuringASilentTrialIsTakenAndTheWindowPaints) {
+    tarvex::sim::Scenario::demo(line);
+    options.terminalRates['A'] = LineRate{300, 1, 'N'};
+    core::LocationRecord& r = location("Workshop", core::kTypeDirect, "A");
+    serve(r);
+    openWindow();
+    ASSERT_NE(Tarvex_SetupEx(&link, r.comm.port, '7', '1', 'N'), 0);
+    ASSERT_NE(Tarvex_Connect(&link), 0);
+    window->state.current = &r;
+    QPointer<QWidget> search;
+    QString tryingAtSkip;
+    int paints = 0;
+    QTimer during;
+    during.setInterval(10);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!search || !ui::LineCallInProgress()) return;
+        during.stop();
+        struct PaintCount : QObject {
+            int n = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++n;
+                return false;
+            }
+        } count;
+        search->installEventFilter(&count);
+        search->update();
+        testsupport::waitFor([&] { return count.n > 0; }, 1000);
+        paints = ui::LineCallInProgress() ? count.n : 0;
+        search->removeEventFilter(&count);
+        tryingAtSkip = static_cast<ui::Dialog*>(search.data())->controlAs<QLabel>(AutoBaudDialog::kIdTrying)->text();
+        QTest::mouseClick(testsupport::findButton(search, "Skip"), Qt::LeftButton);
+    });
+    QString tryingAtEnd;
+    testsupport::ModalScript script;
+    script.run("Auto Baud Rate Setting", [&](QWidget* w) {
+        search = w;
+        during.start();
+        auto* d = static_cast<ui::Dialog*>(w);
+        QObject::connect(d, &QDialog::finished, [&, d] {
+            tryingAtEnd = d->controlAs<QLabel>(AutoBaudDialog::kIdTrying)->text();
+        });
+    });
+    EXPECT_EQ(RunAutoBaudDialog(*window, 'A'), ui::IdCancel);
+    EXPECT_TRUE(script.finish());
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(tryingAtSkip, "57600 bps");
+    EXPECT_EQ(tryingAtEnd, "57600 bps");  // the search ended with the trial the skip came in
     EXPECT_EQ(front->terminalRate('A').baud, 300);
 }
 

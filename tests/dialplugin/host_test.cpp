@@ -9,13 +9,16 @@
 #include "tarvex/sim/pty_front.h"
 #include "tarvex/sim/sim.h"
 #include "toolbox_window.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +72,22 @@ TEST(DialDevInHost, StartedFromTheToolBoxItSendsAndStoresACommand) {
             d->controlAs<QLineEdit>(2002)->setText("ATI1");
             d->command(ui::IdOk);
         });
+        // The modem's answer comes while the window stays alive (the call runs off its thread):
+        // read the History once the command is over.
+        std::function<void()> readWhenDone;
+        QPointer<ui::Dialog> tool;
+        readWhenDone = [&] {
+            if (!tool) return;
+            if (ui::LineCallInProgress()) {
+                QTimer::singleShot(10, tool, readWhenDone);
+                return;
+            }
+            shown = tool->controlAs<ui::LineList>(1002)->lines();
+            testsupport::findButton(tool, "Exit")->click();
+        };
         script.run("Far depot", [&](QWidget* w) {
-            shown = ui::dialogOf(w)->controlAs<ui::LineList>(1002)->lines();
-            testsupport::findButton(w, "Exit")->click();
+            tool = ui::dialogOf(w);
+            QTimer::singleShot(0, tool, readWhenDone);
         });
         box.startPlugin();
         EXPECT_TRUE(script.finish());

@@ -10,6 +10,7 @@
 #include "kit/toolbox_entry.h"
 #include "kit/toolbox_state.h"
 #include "ui/block_pacer.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/record_text.h"
 
@@ -134,24 +135,33 @@ void DialWindow::command(int id) {
 
 void DialWindow::showModemLine(void* target, const char* text) {
     auto* self = static_cast<DialWindow*>(target);
-    if (self && text) AddHistoryLines(self->history(), QString::fromLatin1(text));
+    if (!self || !text) return;
+    // Called from the line worker during a modem call: shown on the window's thread.
+    const QString line = QString::fromLatin1(text);
+    ui::OnWindowThread(self, [self, line] { AddHistoryLines(self->history(), line); });
 }
 
 EchoSource DialWindow::echoSource() {
     EchoSource s;
     s.echo = [this](char* buffer, int size) { return link_.echo ? link_.echo(buffer, size) : 0; };
-    s.show = [this](const char* text) { AddHistoryLines(history(), QString::fromLatin1(text)); };
+    s.show = [this](const char* text) {
+        const QString line = QString::fromLatin1(text);
+        ui::OnWindowThread(this, [this, line] { AddHistoryLines(history(), line); });
+    };
     s.tick = tick_;
     s.limitMs = timing_.echoLimitMs;
     return s;
 }
 
-int DialWindow::echoUntilAnswer() { return EchoUntilAnswer(echoSource(), echo_); }
+int DialWindow::echoUntilAnswer() {
+    const EchoSource source = echoSource();
+    return ui::RunLineCall([&] { return EchoUntilAnswer(source, echo_); });
+}
 
 void DialWindow::waitForCall() {
     if (waiting_) return;
     AddHistoryLines(history(), QLatin1String(kWaitForCall));
-    if (link_.atCmd) link_.atCmd(kWaitForCall);
+    if (link_.atCmd) ui::RunLineCall([this] { link_.atCmd(kWaitForCall); });
     echoUntilAnswer();
     TrimHistory(history(), kHistoryLimit);
     waitLabel()->show();
@@ -163,7 +173,7 @@ void DialWindow::stopWaiting() {
     waitLabel()->hide();
     waiting_ = false;
     AddHistoryLines(history(), QLatin1String(kStopWaiting));
-    if (link_.atCmd) link_.atCmd(kStopWaiting);
+    if (link_.atCmd) ui::RunLineCall([this] { link_.atCmd(kStopWaiting); });
     echoUntilAnswer();
     TrimHistory(history(), kHistoryLimit);
 }
@@ -184,14 +194,14 @@ void DialWindow::runStoredCommand(int id) {
     // What the library's calls answer is shown by the library in the History; nothing more.
     if (id >= kCmdATFirst) {
         AddHistoryLines(history(), QString::fromLatin1(text));
-        if (link_.atCmd) link_.atCmd(text);
+        if (link_.atCmd) ui::RunLineCall([&] { link_.atCmd(text); });
         echoUntilAnswer();
     } else if (id == kCmdInitialize) {
-        if (link_.init) link_.init(10000, &display_, echo_, kEchoBufferSize, text);
+        if (link_.init) ui::RunLineCall([&] { link_.init(10000, &display_, echo_, kEchoBufferSize, text); });
     } else if (id == kCmdDial) {
-        if (link_.dial) link_.dial(60000, &display_, echo_, kEchoBufferSize, text, nullptr);
+        if (link_.dial) ui::RunLineCall([&] { link_.dial(60000, &display_, echo_, kEchoBufferSize, text, nullptr); });
     } else if (id == kCmdHangup) {
-        if (link_.hangUp) link_.hangUp(60000, &display_, echo_, kEchoBufferSize, text);
+        if (link_.hangUp) ui::RunLineCall([&] { link_.hangUp(60000, &display_, echo_, kEchoBufferSize, text); });
     }
     TrimHistory(history(), kHistoryLimit);
     QApplication::restoreOverrideCursor();
@@ -211,7 +221,9 @@ void DialWindow::callTimerTick() {
     waiting_ = false;
     lastActivity_ = now;
 
-    const int answer = EchoLoop(echoSource(), echo_, lastActivity_, EchoUntil::PickedUp);
+    // Up to the echo limit (seconds) of listening for the call: off the window's thread.
+    const EchoSource source = echoSource();
+    const int answer = ui::RunLineCall([&] { return EchoLoop(source, echo_, lastActivity_, EchoUntil::PickedUp); });
 
     label->setText(saved);
     QApplication::restoreOverrideCursor();
