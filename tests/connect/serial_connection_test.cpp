@@ -3,6 +3,7 @@
 #include "auto_baud_dialog.h"
 #include "connection_fixture.h"
 #include "modem_dialog.h"
+#include "paint_counter.h"
 #include "ports_file.h"
 #include "tarvex/sim/pty_front.h"
 #include "ui/line_call.h"
@@ -223,18 +224,12 @@ TEST_F(SerialConnection, SkipDuringASilentTrialIsTakenAndTheWindowPaints) {
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (!search || !ui::LineCallInProgress()) return;
         during.stop();
-        struct PaintCount : QObject {
-            int n = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) ++n;
-                return false;
-            }
-        } count;
-        search->installEventFilter(&count);
-        search->update();
-        testsupport::waitFor([&] { return count.n > 0; }, 1000);
-        paints = ui::LineCallInProgress() ? count.n : 0;
-        search->removeEventFilter(&count);
+        {
+            testsupport::PaintCounter count(search);
+            search->update();
+            testsupport::waitFor([&] { return count.count() > 0; }, 1000);
+            paints = ui::LineCallInProgress() ? count.count() : 0;
+        }
         tryingAtSkip = static_cast<ui::Dialog*>(search.data())->controlAs<QLabel>(AutoBaudDialog::kIdTrying)->text();
         QTest::mouseClick(testsupport::findButton(search, "Skip"), Qt::LeftButton);
     });

@@ -1,5 +1,6 @@
 // The Exchange panel's lists against a simulated line: refresh, delete, selection, wide view.
 #include "exchange_fixture.h"
+#include "paint_counter.h"
 
 #include "ui/exchange_panel.h"
 #include "ui/line_call.h"
@@ -305,14 +306,6 @@ TEST_F(ExchangeWindow, TheWindowsPaintDuringASilentTerminalsTimeOut) {
     line.add('B', Model::KV450);
     line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = true; });
     connect("AB");
-    struct PaintCount : QObject {
-        int n = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++n;
-            return false;
-        }
-    };
-    PaintCount refreshPaints, mainPaints;
     bool inCall = false;
     int refreshPaintsInCall = 0, mainPaintsInCall = 0;
     QPointer<QWidget> refresh;
@@ -322,17 +315,14 @@ TEST_F(ExchangeWindow, TheWindowsPaintDuringASilentTerminalsTimeOut) {
         if (!refresh || !ui::LineCallInProgress()) return;
         during.stop();
         inCall = true;
-        refresh->installEventFilter(&refreshPaints);
-        window->installEventFilter(&mainPaints);
+        testsupport::PaintCounter refreshPaints(refresh), mainPaints(window.get());
         refresh->update();
         window->update();
-        testsupport::waitFor([&] { return refreshPaints.n > 0 && mainPaints.n > 0; }, 900);
+        testsupport::waitFor([&] { return refreshPaints.count() > 0 && mainPaints.count() > 0; }, 900);
         if (ui::LineCallInProgress()) {
-            refreshPaintsInCall = refreshPaints.n;
-            mainPaintsInCall = mainPaints.n;
+            refreshPaintsInCall = refreshPaints.count();
+            mainPaintsInCall = mainPaints.count();
         }
-        refresh->removeEventFilter(&refreshPaints);
-        window->removeEventFilter(&mainPaints);
     });
     testsupport::ModalScript script;
     script.run(Q("Refresh..."), [&](QWidget* w) {

@@ -1,6 +1,7 @@
 // "Polling..." in the main window against a simulated line: the choices of "Poll...", the
 // passes of "Polling...", the poll data file and the History lines the command leaves.
 #include "polling_fixture.h"
+#include "paint_counter.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -375,18 +376,12 @@ TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
         during.stop();
         inCall = ui::LineCallInProgress();  // the drain of this one tick goes on
         // It paints while the drain runs.
-        struct PaintCount : QObject {
-            int n = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) ++n;
-                return false;
-            }
-        } paints;
-        polling->installEventFilter(&paints);
-        polling->update();
-        testsupport::waitFor([&] { return paints.n > 0; }, 2000);
-        paintsDuringDrain = ui::LineCallInProgress() ? paints.n : 0;
-        polling->removeEventFilter(&paints);
+        {
+            testsupport::PaintCounter paints(polling);
+            polling->update();
+            testsupport::waitFor([&] { return paints.count() > 0; }, 2000);
+            paintsDuringDrain = ui::LineCallInProgress() ? paints.count() : 0;
+        }
         // Counted as the click is taken (the window's own handling of it comes first): the
         // drain runs on meanwhile, on its own thread.
         QAbstractButton* stop = testsupport::findButton(polling, Q("Stop"));

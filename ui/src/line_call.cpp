@@ -146,7 +146,6 @@ void RunOnLineWorker(const std::function<void()>& work) {
     }
     std::exception_ptr failure;
     std::mutex m;
-    std::condition_variable cv;
     bool done = false;
     QEventLoop loop;
     QPointer<QEventLoop> guard(&loop);
@@ -160,18 +159,18 @@ void RunOnLineWorker(const std::function<void()>& work) {
             std::lock_guard<std::mutex> lock(m);
             done = true;
         }
-        cv.notify_one();
         QMetaObject::invokeMethod(qApp, [guard] { if (guard) guard->quit(); }, Qt::QueuedConnection);
     });
     ++g_depth;
     {
         InputHold hold;
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                if (done) break;
-            }
+        // The loop ends on the worker's quit, which it posts after everything the call posted
+        // to the windows (lines to show): those are shown before the call returns.
+        bool over = false;
+        while (!over) {
             loop.exec();
+            std::lock_guard<std::mutex> lock(m);
+            over = done;
         }
     }
     --g_depth;
