@@ -26,6 +26,10 @@ int Server::startTcp(uint16_t port) {
         return -1;
     }
     stopping_ = false;
+    {
+        std::lock_guard lock(dropMutex_);
+        serving_ = true;
+    }
     thread_ = std::thread([this] { serve(); });
     return port_;
 }
@@ -41,8 +45,12 @@ void Server::stop() {
 }
 
 void Server::dropConnection() {
+    if (!running()) return;
+    std::unique_lock lock(dropMutex_);
+    const uint64_t ticket = ++dropsAsked_;
     dropRequested_ = true;
-    if (wake_) wake_->wake();
+    wake_->wake();
+    dropped_.wait(lock, [&] { return dropsDone_ >= ticket || !serving_; });
 }
 
 void Server::serve() {
@@ -111,7 +119,12 @@ void Server::serve() {
         if (r < 0 && !net::interrupted(net::lastError())) break;
         if (fds[0].revents & net::kReadable) {
             wake_->drain();
-            if (dropRequested_.exchange(false)) closeClient();
+            if (dropRequested_.exchange(false)) {
+                closeClient();
+                std::lock_guard lock(dropMutex_);
+                dropsDone_ = dropsAsked_;
+                dropped_.notify_all();
+            }
         }
         if (fds[1].revents & net::kReadable) {
             const net::Socket fd = net::accept(listenFd_);
@@ -143,6 +156,9 @@ void Server::serve() {
         }
     }
     closeClient();
+    std::lock_guard lock(dropMutex_);
+    serving_ = false;  // a drop asked for from now on, or as the server stopped, is done as well
+    dropped_.notify_all();
 }
 
 }  // namespace tarvex::sim

@@ -351,7 +351,6 @@ TEST_F(SimLineTest, ClosedAndBrokenLines) {
 
     // The peer goes away: the call times out and the line is no longer open.
     server->dropConnection();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int status = 0;
     version('A', &status);
     EXPECT_EQ(status, TARVEX_TIMEOUT);
@@ -455,7 +454,9 @@ TEST_F(SimLineTest, RecordsComeInBatchesAndLeaveOnlyWhenAcknowledged) {
     Tarvex_ACK(&ctx, 'B');
     Tarvex_Disconnect(&ctx);
     // The last word went out as the line closed; give the simulator its moment to read it.
-    for (int i = 0; i < 200 && queued() != 23u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (queued() != 23u && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queued(), 23u) << "closing the line tells the terminal what the caller has";
 }
 

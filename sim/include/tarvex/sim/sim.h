@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -255,7 +256,7 @@ public:
     int port() const { return port_; }
     bool running() const { return thread_.joinable(); }
     const std::string& error() const { return error_; }
-    // Closes the PC's connection now (the line stays served).
+    // Closes the PC's connection now (the line stays served); returns once it is closed.
     void dropConnection();
 
 private:
@@ -268,6 +269,11 @@ private:
     std::string error_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> dropRequested_{false};
+    std::mutex dropMutex_;                   // the drops asked for and those done
+    std::condition_variable dropped_;
+    uint64_t dropsAsked_ = 0;
+    uint64_t dropsDone_ = 0;
+    bool serving_ = false;                   // the thread has not left its loop
 };
 
 // Building blocks of the demo, also for tests.
