@@ -16,7 +16,7 @@
 namespace host {
 
 ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode)
-    : ui::Dialog(parent), ctx_(ctx), job_(job), mode_(mode) {
+    : ui::CopyWindow(parent, ctx, IdStop), ctx_(ctx), job_(job), mode_(mode) {
     setWindowTitle(HostText(mode == Mode::Download ? kStrDownloading : kStrUploading));
     // No close box: the copy ends by itself or by "Stop".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -37,7 +37,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     bar_ = new ui::ProgressBar(this);
     bar_->setBytesWord(HostText(kStrBytes));
     addControl(bar_, IdBar, 8, 38, 164, 14);
-    ui::TakesInputDuringLineCalls(addButton(IdStop, QStringLiteral("Stop"), 68, 58, 44, 14));
+    placeStop(addButton(IdStop, QStringLiteral("Stop"), 68, 58, 44, 14));
 
     job_.done = 0;
     if (down)
@@ -47,46 +47,12 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     bar_->setProgress(0, job_.total);
 
     ui::CentreInWorkArea(this);
-    pacer_.mark(ui::TickCount());
-    timer_.setObjectName(QStringLiteral("timer100"));
-    timer_.setInterval(kTickMs);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-    timer_.start();
-    // The line's answer time-out for the copy; a taken value is given back as 0 at the end.
-    if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
 }
 
-ProgressDialog::~ProgressDialog() {
-    if (!finished_) {
-        Tarvex_DelayEx(ctx_, &holder_);
-        timer_.stop();
-    }
-}
+ProgressDialog::~ProgressDialog() = default;
 
-void ProgressDialog::firstPaint() { started_ = true; }
-
-void ProgressDialog::command(int id) {
-    if (id != IdStop || finished_) return;  // OK and Cancel are ignored: Escape does not close
-    // During a block the stop is marked; the tick stops once the block's call is over.
-    if (busy_) {
-        stopAsked_ = true;
-        return;
-    }
-    stop();
-}
-
-void ProgressDialog::stop() {
-    busy_ = true;
-    if (download_) ui::RunLineCall([this] { download_->close(); });
-    finish(ui::IdCancel);
-}
-
-void ProgressDialog::finish(int result) {
-    finished_ = true;
-    Tarvex_DelayEx(ctx_, &holder_);
-    timer_.stop();
-    endDialog(result);
+void ProgressDialog::stopOnLine() {
+    if (download_) download_->close();
 }
 
 void ProgressDialog::showProgress() {
@@ -94,24 +60,11 @@ void ProgressDialog::showProgress() {
     bar_->setProgress(job_.done, job_.total);
 }
 
-void ProgressDialog::tick() {
-    if (!started_ || busy_ || finished_) return;
-    if (!pacer_.due(ui::TickCount())) return;
-    busy_ = true;
+void ProgressDialog::block() {
     if (download_)
         downloadStep();
     else
         uploadStep();
-    if (finished_) return;
-    if (stopAsked_) {
-        stop();
-        return;
-    }
-    pacer_.mark(ui::TickCount());
-    // The next tick comes one period after the end of this block, not one period after the
-    // last tick: a tick that fell just short of the gap would otherwise cost a whole period.
-    timer_.start();
-    busy_ = false;
 }
 
 void ProgressDialog::downloadStep() {

@@ -4,10 +4,7 @@
 #pragma once
 
 #include "tarvex.h"
-#include "ui/block_pacer.h"
-#include "ui/dialog.h"
-
-#include <QTimer>
+#include "ui/copy_window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,32 +32,24 @@ struct TransferJob {
     int32_t done = 0;
 };
 
-class ProgressDialog : public ui::Dialog {
+class ProgressDialog : public ui::CopyWindow {
     Q_OBJECT
 public:
     enum class Mode { Download, Upload };
     enum : int { IdFrom = 3001, IdTo = 3002, IdBar = 3003, IdStop = 3004 };
-    static constexpr int kTimerId = 100;
-    static constexpr int kTickMs = 50;
-    static constexpr int32_t kTransferTimeout = 7500;
 
     ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode);
     ~ProgressDialog() override;
 
-    void command(int id) override;
-
     ui::ProgressBar* bar() const { return bar_; }
-    QTimer& timer() { return timer_; }
 
 protected:
-    void firstPaint() override;
+    void block() override;
+    void stopOnLine() override;  // a download closes its terminal file
 
 private:
-    void tick();
     void downloadStep();
     void uploadStep();
-    void finish(int result);
-    void stop();  // closes the download's terminal file, ends with Cancel
     void showProgress();
 
     TarvexContext* ctx_;
@@ -69,13 +58,6 @@ private:
     std::unique_ptr<ops::DownloadTransfer> download_;
     std::unique_ptr<ops::UploadTransfer> upload_;
     ui::ProgressBar* bar_ = nullptr;
-    QTimer timer_;
-    ui::BlockPacer pacer_;
-    int32_t holder_ = kTransferTimeout;
-    bool started_ = false;
-    bool busy_ = false;
-    bool finished_ = false;
-    bool stopAsked_ = false;  // "Stop" during a block's call
 };
 
 }  // namespace host

@@ -18,7 +18,7 @@
 namespace hn700 {
 
 ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTransfer& t, Mode mode)
-    : ui::Dialog(parent), ctx_(ctx), t_(t), mode_(mode) {
+    : ui::CopyWindow(parent, ctx, IdStop), ctx_(ctx), t_(t), mode_(mode) {
     const bool down = mode == Mode::Download;
     setWindowTitle(down ? QStringLiteral("Downloading...") : QStringLiteral("Uploading..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -35,7 +35,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTran
     bar_ = new ui::ProgressBar(this);
     addControl(bar_, IdBar, 8, 36, 132, 14);
     bar_->setEnabled(false);
-    ui::TakesInputDuringLineCalls(addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12));
+    placeStop(addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12));
 
     t_.done = 0;
     if (down && t_.retryLimit == 0) t_.retryLimit = 1;
@@ -45,85 +45,44 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTran
         upload_.emplace(ctx_, t_.letter, t_.localFile, t_.total, ops::Pause::Never);
     bar_->setProgress(0, t_.total);
     ui::CentreInWorkArea(this);
-    pacer_.mark(ui::TickCount());
-    timer_.setObjectName(QStringLiteral("timer100"));
-    timer_.setInterval(50);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
-    timer_.start();
-    if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
 }
 
-ProgressDialog::~ProgressDialog() {
-    if (!finished_) {
-        Tarvex_DelayEx(ctx_, &holder_);
-        timer_.stop();
-    }
+ProgressDialog::~ProgressDialog() = default;
+
+void ProgressDialog::stopOnLine() {
+    if (download_) download_->close();
 }
 
-void ProgressDialog::finish(int result) {
-    finished_ = true;
-    Tarvex_DelayEx(ctx_, &holder_);
-    timer_.stop();
-    endDialog(result);
-}
-
-void ProgressDialog::command(int id) {
-    if (id != IdStop || finished_) return;  // Enter and Escape do not close it
-    // During a block the stop is marked; the tick stops once the block's call is over.
-    if (busy_) {
-        stopAsked_ = true;
-        return;
-    }
-    stop();
-}
-
-void ProgressDialog::stop() {
-    busy_ = true;
-    if (download_) ui::RunLineCall([this] { download_->close(); });
-    finish(ui::IdCancel);
-}
-
-void ProgressDialog::tick() {
-    if (!started_ || finished_) return;
-    if (!pacer_.due(ui::TickCount())) return;
+bool ProgressDialog::beforeBlock() {
     // Failed steps in a row: on a lossy line a block may cost a few tries, and the copy goes on
     // from its offset; a run of failures says the terminal has gone.
     const int failures = download_ ? download_->failures() : upload_->failures();
-    if (failures >= t_.retryLimit) {
-        busy_ = true;
-        ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
-                       QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
-        // The download's terminal file is closed too, so that it is not left open (in use).
-        ui::RunLineCall([this] {
-            if (download_)
-                download_->giveUp();
-            else
-                upload_->giveUp();
-        });
-        finish(kRetryLimitReached);
-        return;
-    }
-    if (busy_) return;
-    busy_ = true;
+    if (failures < t_.retryLimit) return true;
+    ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
+                   QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+    // The download's terminal file is closed too, so that it is not left open (in use).
+    ui::RunLineCall([this] {
+        if (download_)
+            download_->giveUp();
+        else
+            upload_->giveUp();
+    });
+    finish(kRetryLimitReached);
+    return false;
+}
+
+void ProgressDialog::block() {
     if (mode_ == Mode::Download)
         downloadStep();
     else
         uploadStep();
-    if (finished_) return;
-    if (stopAsked_) {
-        stop();
-        return;
-    }
-    pacer_.mark(ui::TickCount());
-    timer_.start();  // the next tick one period after this block's end
-    busy_ = false;
 }
 
 void ProgressDialog::downloadStep() {
     using Step = ops::DownloadTransfer::Step;
     switch (ui::RunLineCall([this] { return download_->step(); })) {
         case Step::Sent:
+            bar_->setNote(QString());
             t_.done = download_->done();
             bar_->setProgress(t_.done, t_.total);
             return;
@@ -138,6 +97,7 @@ void ProgressDialog::downloadStep() {
             return;
         case Step::Refused:       // the same block goes again
         case Step::CloseRefused:  // the close is asked again
+            bar_->setNote(ui::RetryingNote());
             return;
     }
 }
@@ -151,6 +111,7 @@ void ProgressDialog::uploadStep() {
             finish(kLocalFailure);
             return;
         case Step::Received:
+            bar_->setNote(QString());
             t_.done = upload_->done();
             bar_->setProgress(t_.done, t_.total);
             return;
@@ -160,6 +121,7 @@ void ProgressDialog::uploadStep() {
             finish(ui::IdOk);
             return;
         case Step::NoData:  // asked again on the next tick
+            bar_->setNote(ui::RetryingNote());
             return;
     }
 }

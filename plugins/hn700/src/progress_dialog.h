@@ -5,10 +5,7 @@
 
 #include "hn700_window.h"
 #include "ops/transfer.h"
-#include "ui/block_pacer.h"
-#include "ui/dialog.h"
-
-#include <QTimer>
+#include "ui/copy_window.h"
 
 #include <optional>
 
@@ -18,7 +15,7 @@ class ProgressBar;
 
 namespace hn700 {
 
-class ProgressDialog : public ui::Dialog {
+class ProgressDialog : public ui::CopyWindow {
     Q_OBJECT
 public:
     enum class Mode { Download, Upload };
@@ -30,18 +27,17 @@ public:
     ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTransfer& t, Mode mode);
     ~ProgressDialog() override;
 
-    void command(int id) override;
     ui::ProgressBar* bar() const { return bar_; }
 
 protected:
-    void firstPaint() override { started_ = true; }
+    // Two failed steps in a row (the retry limit) end the copy before the next block.
+    bool beforeBlock() override;
+    void block() override;
+    void stopOnLine() override;  // a download closes its terminal file
 
 private:
-    void tick();
     void downloadStep();
     void uploadStep();
-    void finish(int result);
-    void stop();  // closes the download's terminal file, ends with Cancel
 
     TarvexContext* ctx_;
     PortableTransfer& t_;
@@ -49,13 +45,6 @@ private:
     ui::ProgressBar* bar_ = nullptr;
     std::optional<ops::DownloadTransfer> download_;
     std::optional<ops::UploadTransfer> upload_;
-    QTimer timer_;
-    ui::BlockPacer pacer_;
-    std::int32_t holder_ = 7500;
-    bool started_ = false;
-    bool busy_ = false;
-    bool finished_ = false;
-    bool stopAsked_ = false;  // "Stop" during a block's call
 };
 
 // "Save As..." (dialog 106): OK changes localPath to the directory and the name typed.

@@ -1,0 +1,69 @@
+#include "ui/copy_window.h"
+
+#include "ui/line_call.h"
+
+namespace ui {
+
+CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId)
+    : Dialog(parent), ctx_(ctx), stopId_(stopId) {
+    pacer_.mark(TickCount());
+    timer_.setObjectName(QStringLiteral("timer100"));
+    timer_.setInterval(kTickMs);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start();
+    // The line's answer time-out for the copy; a taken value is given back as 0 at the end.
+    if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
+}
+
+CopyWindow::~CopyWindow() {
+    if (!finished_) {
+        Tarvex_DelayEx(ctx_, &holder_);
+        timer_.stop();
+    }
+}
+
+void CopyWindow::placeStop(QWidget* stop) { TakesInputDuringLineCalls(stop); }
+
+void CopyWindow::command(int id) {
+    if (id != stopId_ || finished_) return;
+    // During a block the stop is marked; the tick stops once the block's call is over.
+    if (busy_) {
+        stopAsked_ = true;
+        return;
+    }
+    stop();
+}
+
+void CopyWindow::stop() {
+    busy_ = true;
+    RunLineCall([this] { stopOnLine(); });
+    finish(IdCancel);
+}
+
+void CopyWindow::finish(int result) {
+    finished_ = true;
+    Tarvex_DelayEx(ctx_, &holder_);
+    timer_.stop();
+    endDialog(result);
+}
+
+void CopyWindow::tick() {
+    if (!started_ || busy_ || finished_) return;
+    if (!pacer_.due(TickCount())) return;
+    busy_ = true;
+    if (!beforeBlock() || finished_) return;
+    block();
+    if (finished_) return;
+    if (stopAsked_) {
+        stop();
+        return;
+    }
+    pacer_.mark(TickCount());
+    // The next tick comes one period after the end of this block, not one period after the
+    // last tick: a tick that fell just short of the gap would otherwise cost a whole period.
+    timer_.start();
+    busy_ = false;
+}
+
+}  // namespace ui
