@@ -10,6 +10,7 @@
 #include "run_program_dialog.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/window_routines.h"
 
@@ -61,7 +62,7 @@ void MainWindow::onRun() {
     ui::RestoreMainWindow();
     if (RunProgramChoice(this, request, terminalList()->lines()) != ui::IdOk) return;
 
-    const int status = ops::RunProgram(&state.link, letter, ui::ToBytes(request.program));
+    const int status = ui::RunLineCall([&] { return ops::RunProgram(&state.link, letter, ui::ToBytes(request.program)); });
     RecordHistory(HostText(kStrRun) + Letter(letter) + QStringLiteral(":\\") + request.program,
                   std::nullopt, status);
 }
@@ -76,7 +77,7 @@ void MainWindow::onReset() {
     if (ResetChoice(this, currentOnly) != ui::IdOk) return;
 
     for (char a : ops::ChosenAddresses(state.current->addressFlags, letter, currentOnly)) {
-        const int status = ops::ResetTerminal(&state.link, a);
+        const int status = ui::RunLineCall([&] { return ops::ResetTerminal(&state.link, a); });
         RecordHistory(HostText(kStrReset) + Letter(a), std::nullopt, status);
     }
 }
@@ -103,7 +104,7 @@ void MainWindow::onSetDateTime() {
         // Read at each terminal: the fields the user left alone carry the PC's clock of now,
         // not that of the moment the dialog opened.
         const std::string clockText = ops::ClockTextOf(ClockAtSend(clock, follows, QDateTime::currentDateTime()));
-        const int status = ops::SetTerminalClock(&state.link, a, clockText);
+        const int status = ui::RunLineCall([&] { return ops::SetTerminalClock(&state.link, a, clockText); });
         RecordHistory(sent + Letter(a), std::nullopt, status);
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/exchange_lines.h"
 #include "ui/exchange_panel.h"
 #include "ui/exchange_refresh.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "ui/window_routines.h"
@@ -131,7 +132,7 @@ void MainWindow::onDeleteTerminalFile() {
     if (ui::MessageBox(this, text, HostText(kStrDeleting), ui::Buttons::OkCancel,
                        ui::Icon::Question, 2) != ui::IdOk)
         return;
-    const int status = ops::DeleteTerminalFile(&state.link, parts.letter, name);
+    const int status = ui::RunLineCall([&] { return ops::DeleteTerminalFile(&state.link, parts.letter, name); });
     RecordHistory(HostText(kStrDelete) + text, std::nullopt, status);
     if (status == TARVEX_ACK) ui::RemoveKeyedLine(terminalList(), text + kVt);
 }

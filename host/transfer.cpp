@@ -10,6 +10,7 @@
 #include "string_table.h"
 #include "ui/exchange_lines.h"
 #include "ui/exchange_refresh.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "ui/window_routines.h"
@@ -95,7 +96,7 @@ void MainWindow::onDownload() {
         return;
     }
 
-    const ops::DownloadSpace space = ops::CheckDownloadSpace(&state.link, letter, name);
+    const ops::DownloadSpace space = ui::RunLineCall([&] { return ops::CheckDownloadSpace(&state.link, letter, name); });
     if (space.oldCopy.inUse()) {
         ShowError(this, terminalText + QLatin1Char(' ') + HostText(kStrIsInUse));
         std::fclose(file);
@@ -110,7 +111,7 @@ void MainWindow::onDownload() {
         }
     }
 
-    const int opened = ops::OpenTerminalFileForWriting(&state.link, letter, name);
+    const int opened = ui::RunLineCall([&] { return ops::OpenTerminalFileForWriting(&state.link, letter, name); });
     RecordHistory(HostText(kStrDnLoad) + terminalText, std::nullopt, opened);
     if (opened != TARVEX_ACK) {
         std::fclose(file);
@@ -126,12 +127,12 @@ void MainWindow::onDownload() {
     const int at = TakeOutEarlierLine(list, terminalText + kVt);
     if (result != ui::IdOk) {
         RecordHistory(std::nullopt, HostText(kStrStopped), 0);
-        ops::EraseTerminalFile(&state.link, letter, name);
+        ui::RunLineCall([&] { ops::EraseTerminalFile(&state.link, letter, name); });
         ui::SelectIndexOrLast(list, at);
         return;
     }
     const ops::FileInfoAnswer info =
-        ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always);
+        ui::RunLineCall([&] { return ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always); });
     QString line = terminalText + kVt;
     if (info.exists()) line += (info.inUse() ? QStringLiteral("U") : QString()) + ui::FromBytes(info.info);
     list->setSelectedLine(list->addLine(line));
@@ -169,7 +170,7 @@ void MainWindow::onUpload() {
     }
 
     const ops::FileInfoAnswer info =
-        ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always);
+        ui::RunLineCall([&] { return ops::QueryFileInfo(&state.link, letter, name, ops::AcknowledgeInfo::Always); });
     if (!info.exists()) {
         ShowError(this, terminalText);
         return;
@@ -182,7 +183,7 @@ void MainWindow::onUpload() {
         ShowError(this, HostText(kStrFileCreate));
         return;
     }
-    const int opened = ops::OpenTerminalFileForReading(&state.link, letter, name);
+    const int opened = ui::RunLineCall([&] { return ops::OpenTerminalFileForReading(&state.link, letter, name); });
     RecordHistory(HostText(kStrUpLoad) + terminalText, std::nullopt, opened);
     if (opened != TARVEX_ACK) {
         output.discard();
