@@ -2,6 +2,7 @@
 // to the selected terminal.
 #include "define_key_dialog.h"
 #include "hn700_window.h"
+#include "ui/line_call.h"
 
 #include "kit/list_kit.h"
 #include "tarvex.h"
@@ -29,7 +30,7 @@ void Hn700Window::onDefineKey(int i) {
     CompleteRequest(request, text.left(15));
     std::uint8_t length = 18;
     const char letter = static_cast<char>(request[0]);
-    const int status = Tarvex_DBG(link(), letter, request.data() + 1, &length);
+    const int status = ui::RunLineCall([&] { return Tarvex_DBG(link(), letter, request.data() + 1, &length); });
     Log(QString(QLatin1Char(letter)) + QStringLiteral(":\\ Define F") + QLatin1Char(char(request[2])),
         std::nullopt, status);
 }

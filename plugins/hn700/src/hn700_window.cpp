@@ -1,4 +1,5 @@
 #include "hn700_window.h"
+#include "ui/line_call.h"
 
 #include "core/config_block.h"
 #include "kit/command_keys.h"
@@ -235,7 +236,7 @@ void Hn700Window::PlainTerminalDelete(char letter, const QString& name) {
     if (ui::MessageBox(this, text, QStringLiteral("Deleting..."), ui::Buttons::OkCancel,
                        ui::Icon::Question, 2) != ui::IdOk)
         return;
-    const int status = ops::DeleteTerminalFile(&state_.link, letter, ui::ToBytes(name), ops::Pause::Never);
+    const int status = ui::RunLineCall([&] { return ops::DeleteTerminalFile(&state_.link, letter, ui::ToBytes(name), ops::Pause::Never); });
     if (status == TARVEX_ACK) RemoveTerminalLine(text);
     Log(QStringLiteral("Delete ") + text, std::nullopt, status);
 }

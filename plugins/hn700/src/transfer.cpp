@@ -1,6 +1,7 @@
 // The two arrows of the panel: "->" copies a terminal file to the PC, "<-" a local file to the
 // terminal, with the portable terminal's rules for MAIN.EXE, MAIN.___ and VORNA.TAB.
 #include "hn700_window.h"
+#include "ui/line_call.h"
 #include "progress_dialog.h"
 
 #include "kit/list_kit.h"
@@ -78,7 +79,7 @@ void Hn700Window::onUpload() {
     t.localPath = ops::JoinLocalPath(directory(), bytes);
 
     const ops::FileInfoAnswer info =
-        ops::QueryFileInfo(link(), letter, bytes, ops::AcknowledgeInfo::Always, ops::kPortablePause);
+        ui::RunLineCall([&] { return ops::QueryFileInfo(link(), letter, bytes, ops::AcknowledgeInfo::Always, ops::kPortablePause); });
     t.total = ops::UploadTotal(info);
     if (info.status != TARVEX_YES) {
         Error(this, Prefix(letter) + name);
@@ -102,7 +103,7 @@ void Hn700Window::onUpload() {
 }
 
 bool Hn700Window::UploadFile(PortableTransfer& t) {
-    const int open = ops::OpenTerminalFileForReading(link(), t.letter, ui::ToBytes(t.terminalName), ops::kPortablePause);
+    const int open = ui::RunLineCall([&] { return ops::OpenTerminalFileForReading(link(), t.letter, ui::ToBytes(t.terminalName), ops::kPortablePause); });
     if (open != TARVEX_ACK) {
         t.output->discard();
         t.localFile = nullptr;
@@ -182,7 +183,7 @@ void Hn700Window::onDownload() {
     }
     if (!openLocal()) return;
     const std::string bytes = ui::ToBytes(name);
-    const ops::TargetState state = ops::QueryDownloadTarget(link(), letter, kind, bytes);
+    const ops::TargetState state = ui::RunLineCall([&] { return ops::QueryDownloadTarget(link(), letter, kind, bytes); });
     if (state.inUse()) {
         std::fclose(t.localFile);
         Error(this, local);
@@ -209,7 +210,7 @@ bool Hn700Window::eraseBeforeDownload(PortableTransfer& t, const ops::TargetStat
     if (ui::MessageBox(this, QStringLiteral("Delete file before Download\n") + Prefix(t.letter) + target,
                        QStringLiteral("Deleting..."), ui::Buttons::OkCancel, ui::Icon::Question, 2) != ui::IdOk)
         return abandon();
-    const int status = ops::DeleteTerminalFile(link(), t.letter, ui::ToBytes(target), ops::kPortablePause);
+    const int status = ui::RunLineCall([&] { return ops::DeleteTerminalFile(link(), t.letter, ui::ToBytes(target), ops::kPortablePause); });
     if (status == TARVEX_ACK) RemoveTerminalLine(Prefix(t.letter) + target);
     Log(QStringLiteral("Delete ") + Prefix(t.letter) + target, std::nullopt, status);
     if (status != TARVEX_ACK) {
@@ -217,7 +218,7 @@ bool Hn700Window::eraseBeforeDownload(PortableTransfer& t, const ops::TargetStat
         return abandon();
     }
     if (state.erasesInformationToo()) {
-        const int info = ops::EraseApplicationInfo(link(), t.letter);
+        const int info = ui::RunLineCall([&] { return ops::EraseApplicationInfo(link(), t.letter); });
         Log(QStringLiteral("Delete ") + Prefix(t.letter) + kMainInfo(), std::nullopt, info);
         if (!ops::ApplicationInfoGone(info)) {
             Error(this, local);
@@ -229,7 +230,7 @@ bool Hn700Window::eraseBeforeDownload(PortableTransfer& t, const ops::TargetStat
 
 bool Hn700Window::DownloadFile(PortableTransfer& t) {
     const std::string name = ui::ToBytes(t.terminalName);
-    const int open = ops::OpenTerminalFileForWriting(link(), t.letter, name, ops::kPortablePause);
+    const int open = ui::RunLineCall([&] { return ops::OpenTerminalFileForWriting(link(), t.letter, name, ops::kPortablePause); });
     if (open != TARVEX_ACK) {
         std::fclose(t.localFile);
         t.localFile = nullptr;
@@ -255,7 +256,7 @@ bool Hn700Window::DownloadFile(PortableTransfer& t) {
     QString lineText;
     if (!Same(t.terminalName, kMainExe())) {
         lineText = Prefix(t.letter) + t.terminalName + kVt +
-                   ui::FromBytes(ops::InformationAfterDownload(link(), t.letter, name));
+                   ui::FromBytes(ui::RunLineCall([&] { return ops::InformationAfterDownload(link(), t.letter, name); }));
     } else if (result == ui::IdOk) {
         RemoveTerminalLine(Prefix(t.letter) + kMainInfo());
         lineText = Prefix(t.letter) + kMainExe() + kVt + sum;
@@ -272,8 +273,13 @@ bool Hn700Window::DownloadFile(PortableTransfer& t) {
 }
 
 bool Hn700Window::DownloadApplication(PortableTransfer& t) {
-    if (ops::SendApplicationInfo(link(), t.letter, image_) != TARVEX_ACK ||
-        ops::WaitForApplicationInfo(link(), t.letter, {500, timing_.applicationWaitLimitMs}) != TARVEX_YES) {
+    // The terminal takes its time over the application's information: the wait runs beside
+    // the window, not in it.
+    const bool taken = ui::RunLineCall([&] {
+        return ops::SendApplicationInfo(link(), t.letter, image_) == TARVEX_ACK &&
+               ops::WaitForApplicationInfo(link(), t.letter, {500, timing_.applicationWaitLimitMs}) == TARVEX_YES;
+    });
+    if (!taken) {
         std::fclose(t.localFile);
         t.localFile = nullptr;
         return false;
@@ -291,7 +297,7 @@ void Hn700Window::ApplicationDelete(char letter) {
     if (ui::MessageBox(this, exe, QStringLiteral("Deleting..."), ui::Buttons::OkCancel, ui::Icon::Question, 2) !=
         ui::IdOk)
         return;
-    const ops::ProgramErase erase = ops::EraseApplicationProgram(link(), letter);
+    const ops::ProgramErase erase = ui::RunLineCall([&] { return ops::EraseApplicationProgram(link(), letter); });
     if (erase.status == TARVEX_ACK) {
         RemoveTerminalLine(exe);
         const QString text = erase.info.status == TARVEX_YES ? ui::FromBytes(erase.info.info) : QString();
@@ -299,7 +305,7 @@ void Hn700Window::ApplicationDelete(char letter) {
     }
     Log(QStringLiteral("Delete ") + exe, std::nullopt, erase.status);
     if (erase.status != TARVEX_ACK) return;
-    const int info = ops::EraseApplicationInfo(link(), letter);
+    const int info = ui::RunLineCall([&] { return ops::EraseApplicationInfo(link(), letter); });
     if (info == TARVEX_ACK) RemoveTerminalLine(Prefix(letter) + kMainInfo());
     Log(QStringLiteral("Delete ") + Prefix(letter) + kMainInfo(), std::nullopt, info);
 }

@@ -2,6 +2,7 @@
 // the background transfer and written back as an empty data file), the check of a local file
 // before it is sent, and the conversion offered after one arrived.
 #include "hn700_window.h"
+#include "ui/line_call.h"
 
 #include "ops/local_files.h"
 #include "ops/local_write.h"
@@ -31,12 +32,15 @@ QString VornaText(char letter) { return QString(QLatin1Char(letter)) + QStringLi
 
 int Hn700Window::KeepVornaFormat(char letter) {
     // VornaCheck may normalise the block in place: the normalised block is what goes back.
-    return ops::KeepVornaFormat(link(), letter, g_format, [](std::uint8_t* block) { return (VornaCheck(block) & 0xFFFF) != 0; },
-                                {125, timing_.formatWaitLimitMs});
+    return ui::RunLineCall([&] {
+        return ops::KeepVornaFormat(link(), letter, g_format,
+                                    [](std::uint8_t* block) { return (VornaCheck(block) & 0xFFFF) != 0; },
+                                    {125, timing_.formatWaitLimitMs});
+    });
 }
 
 bool Hn700Window::RestoreVornaFormat(char letter) {
-    return ops::RestoreVornaFormat(link(), letter, g_format, {125, timing_.formatWaitLimitMs});
+    return ui::RunLineCall([&] { return ops::RestoreVornaFormat(link(), letter, g_format, {125, timing_.formatWaitLimitMs}); });
 }
 
 void Hn700Window::VornaDelete(char letter) {
@@ -64,7 +68,8 @@ void Hn700Window::VornaDelete(char letter) {
                 return;
         }
     }
-    const int status = ops::DeleteTerminalFile(link(), letter, ops::kVornaFile, ops::kPortablePause);
+    const int status =
+        ui::RunLineCall([&] { return ops::DeleteTerminalFile(link(), letter, ops::kVornaFile, ops::kPortablePause); });
     if (status == TARVEX_ACK) RemoveTerminalLine(text);
     Log(QStringLiteral("Delete ") + text, std::nullopt, status);
     if (status != TARVEX_ACK || mode != 1) return;

@@ -1,4 +1,5 @@
 #include "kit/list_kit.h"
+#include "ui/line_call.h"
 
 #include "core/address.h"
 #include "core/config_block.h"
@@ -49,11 +50,12 @@ void SendDeviceSettings(ToolBoxState& state, const QString& selectedLine, const 
     for (int i = first; i <= last; ++i) {
         if (!core::AddressEnabled(state.location, i)) continue;
         const char letter = core::AddressLetter(i);
-        int status = Tarvex_ESC_V(&state.link, letter, record, length);
-        if (status == TARVEX_YES) {
+        const int status = ui::RunLineCall([&] {
+            const int answer = Tarvex_ESC_V(&state.link, letter, record, length);
+            if (answer != TARVEX_YES) return answer;
             Tarvex_ACK(&state.link, letter);  // the plug-ins make no pause after it
-            status = TARVEX_ACK;
-        }
+            return int(TARVEX_ACK);
+        });
         kit::LogExchange(state.historyList, QStringLiteral("Config device... of ") + QLatin1Char(letter),
                     std::nullopt, status, kHistoryCap);
     }
