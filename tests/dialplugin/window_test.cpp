@@ -7,6 +7,8 @@
 #include "dial/notification_dialog.h"
 #include "kit/toolbox_state.h"
 #include "modal_script.h"
+#include "paint_counter.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -247,6 +250,32 @@ TEST_F(ModemWindow, DetectionWithoutPickUpRetriesAfterTwoQuietSeconds) {
         EXPECT_EQ(label(), "Wait for Call");
         EXPECT_TRUE(window->isWaiting());
     }
+}
+
+// Listening for a call (up to five seconds of echo calls) runs beside the window: its timers
+// tick and it paints meanwhile.
+TEST_F(ModemWindow, DetectionLeavesTheWindowAlive) {
+    window->command(4000);
+    modem.echoes = 0;
+    modem.onEcho = [] { QThread::msleep(5); };  // the echo calls take real time too
+    int ticksDuring = 0;
+    int paintsDuring = 0;
+    testsupport::PaintCounter paints(window.get());
+    QTimer during;
+    during.setInterval(10);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!ui::LineCallInProgress()) return;
+        ++ticksDuring;
+        paintsDuring = paints.count();
+        window->update();
+    });
+    during.start();
+    window->callTimerTick();
+    during.stop();
+    EXPECT_EQ(modem.echoes, 50);
+    EXPECT_GT(ticksDuring, 1);
+    EXPECT_GT(paintsDuring, 0);
+    EXPECT_TRUE(window->isWaiting());
 }
 
 TEST_F(ModemWindow, NoDetectionWhileNotWaitingAndAWrappedCounterStartsOver) {
