@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -18,8 +20,20 @@ int main(int argc, char** argv) {
         const std::string dir = "/tmp/tarvex-test-runtime-" + std::to_string(getuid());
         if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
+    // The journal and the windows' line locks go to a state folder of this run's own: the
+    // user's own is left alone, and the suite of another build tree, running the same port
+    // numbers at the same time, does not find its lines held by us.
+    std::string state = (std::filesystem::temp_directory_path() / "tarvex-test-state-XXXXXX").string();
+    if (!mkdtemp(state.data())) {
+        std::perror("state folder");
+        return 1;
+    }
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(state, ec);
+    return failed;
 }
