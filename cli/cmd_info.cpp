@@ -59,14 +59,23 @@ bool Header(Report& report, Session& session, char letter) {
     return true;
 }
 
-int Terminals(Report& report, Configuration& config, const Target& t) {
+// The location a command names and the one address it may add ('\0': every address in use);
+// nullptr when either is wrong (reported, a usage error).
+const core::LocationRecord* ChosenLocation(Report& report, Configuration& config, const Target& t, char& only) {
     const core::LocationRecord* loc = NamedLocation(report, config, t.location);
-    if (!loc) return kExitUsage;
+    if (!loc) return nullptr;
+    only = '\0';
+    if (t.address.empty()) return loc;
+    std::string reason;
+    if ((only = CheckAddress(*loc, t.address, &reason))) return loc;
+    report.fail(kExitUsage, t.location, '\0', reason);
+    return nullptr;
+}
+
+int Terminals(Report& report, Configuration& config, const Target& t) {
     char only = '\0';
-    if (!t.address.empty()) {
-        std::string reason;
-        if (!(only = CheckAddress(*loc, t.address, &reason))) return report.fail(kExitUsage, t.location, '\0', reason);
-    }
+    const core::LocationRecord* loc = ChosenLocation(report, config, t, only);
+    if (!loc) return kExitUsage;
     Session session(report, *loc);
     if (const int code = session.open()) return code;
     for (char letter : Letters(*loc, only)) Header(report, session, letter);
@@ -74,13 +83,9 @@ int Terminals(Report& report, Configuration& config, const Target& t) {
 }
 
 int List(Report& report, Configuration& config, const Target& t) {
-    const core::LocationRecord* loc = NamedLocation(report, config, t.location);
-    if (!loc) return kExitUsage;
     char only = '\0';
-    if (!t.address.empty()) {
-        std::string reason;
-        if (!(only = CheckAddress(*loc, t.address, &reason))) return report.fail(kExitUsage, t.location, '\0', reason);
-    }
+    const core::LocationRecord* loc = ChosenLocation(report, config, t, only);
+    if (!loc) return kExitUsage;
     Session session(report, *loc);
     if (const int code = session.open()) return code;
     for (char letter : Letters(*loc, only)) {
