@@ -65,7 +65,8 @@ void AutoBaudDialog::tick() {
         controlAs<QLabel>(kIdChangedTo)->show();
         controlAs<QLabel>(kIdTarget)->setText(BaudText(loc->comm.baud));
         repaint();
-        ui::RunLineCall([] { QThread::msleep(kShowResultMs); });
+        const int showMs = window_.timing().autoBaudShowResultMs;
+        ui::RunLineCall([showMs] { QThread::msleep(static_cast<unsigned long>(showMs)); });
         finish(ui::IdOk);
         return;
     }

@@ -95,7 +95,8 @@ void MainWindow::onConnect() {
     }
     if (loc.type == core::kTypeModem) {
         ui::RestoreMainWindow();
-        if (RunModemDialog(this, ModemDialog::Mode::Dial, state.link, loc) != ui::IdOk) {
+        const int dialled = RunModemDialog(this, ModemDialog::Mode::Dial, state.link, loc, timing_.modem);
+        if (dialled != ui::IdOk) {
             state.current = nullptr;
             const LineReason why = ReadLineReason(state.link);
             Tarvex_Disconnect(&state.link);
@@ -178,7 +179,7 @@ void MainWindow::keepAliveTick() {
 void MainWindow::hangUpModem() {
     if (!state.current) return;
     ui::RestoreMainWindow();
-    RunModemDialog(this, ModemDialog::Mode::HangUp, state.link, *state.current);
+    RunModemDialog(this, ModemDialog::Mode::HangUp, state.link, *state.current, timing_.modem);
 }
 
 }  // namespace host

@@ -12,7 +12,9 @@
 //   toolbox_host.cpp  1017 ToolBox
 #pragma once
 
+#include "auto_baud_dialog.h"
 #include "core/config_block.h"
+#include "modem_dialog.h"
 #include "tarvex.h"
 #include "ui/dialog.h"
 #include "ui/refresh_dialog.h"
@@ -112,6 +114,8 @@ private:
 // The waits of the main window; the program keeps these, a test may shorten them.
 struct MainWindowTiming {
     int refreshStartWaitMs = ui::kRefreshStartWaitMs;  // the line settles before a refresh asks
+    ModemDialog::Pauses modem{};                      // around the modem's dial and hang-up
+    int autoBaudShowResultMs = AutoBaudDialog::kShowResultMs;  // the found rate stays in view
 };
 
 class MainWindow : public ui::Dialog {
@@ -122,6 +126,7 @@ public:
     ~MainWindow() override;
 
     MainState state;
+    const MainWindowTiming& timing() const { return timing_; }
 
     void command(int id) override;
 

@@ -31,8 +31,8 @@ void AddModemLine(void* target, const char* text) {
 }  // namespace
 
 ModemDialog::ModemDialog(Mode mode, TarvexContext& link, const core::LocationRecord& location,
-                         QWidget* parent)
-    : ui::Dialog(parent), mode_(mode), link_(link), location_(location) {
+                         QWidget* parent, Pauses pauses)
+    : ui::Dialog(parent), mode_(mode), link_(link), location_(location), pauses_(pauses) {
     setWindowTitle(QStringLiteral("Modem..."));
     // No buttons and no close box: the dialog ends when the modem calls do.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -52,7 +52,7 @@ void ModemDialog::command(int id) {
     // close box, Enter and Escape do nothing, the owner waits behind it).
     if (id == kCmdStart && !started_) {
         started_ = true;
-        QTimer::singleShot(kStartPauseMs, this, [this] { run(); });
+        QTimer::singleShot(pauses_.startMs, this, [this] { run(); });
     }
 }
 
@@ -66,12 +66,12 @@ void ModemDialog::run() {
         endDialog(ui::IdCancel);
         return;
     }
-    QTimer::singleShot(kDonePauseMs, this, [this] { endDialog(ui::IdOk); });
+    QTimer::singleShot(pauses_.doneMs, this, [this] { endDialog(ui::IdOk); });
 }
 
 int RunModemDialog(QWidget* owner, ModemDialog::Mode mode, TarvexContext& link,
-                   const core::LocationRecord& location) {
-    ModemDialog d(mode, link, location, owner);
+                   const core::LocationRecord& location, ModemDialog::Pauses pauses) {
+    ModemDialog d(mode, link, location, owner, pauses);
     return d.exec();
 }
 

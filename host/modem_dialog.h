@@ -8,18 +8,22 @@
 
 namespace host {
 
+// Pauses around the modem calls, in ms (their time-outs are the steps' own).
+struct ModemPauses {
+    int startMs = 500;   // the window is painted before the modem is spoken to
+    int doneMs = 2000;   // the modem's last answer stays readable
+};
+
 class ModemDialog : public ui::Dialog {
     Q_OBJECT
 public:
     enum class Mode { Dial, HangUp };
     enum Id : int { kIdDialogue = 3000, kCmdStart = 3001 };
 
-    // Pauses around the modem calls, in ms (their time-outs are the steps' own).
-    static constexpr int kStartPauseMs = 500;
-    static constexpr int kDonePauseMs = 2000;
+    using Pauses = ModemPauses;
 
     ModemDialog(Mode mode, TarvexContext& link, const core::LocationRecord& location,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, Pauses pauses = {});
 
     void command(int id) override;
 
@@ -32,11 +36,12 @@ private:
     Mode mode_;
     TarvexContext& link_;
     const core::LocationRecord& location_;
+    Pauses pauses_;
     bool started_ = false;
 };
 
 // Runs dialog 126 over owner: 1 OK, 2 Cancel.
 int RunModemDialog(QWidget* owner, ModemDialog::Mode mode, TarvexContext& link,
-                   const core::LocationRecord& location);
+                   const core::LocationRecord& location, ModemDialog::Pauses pauses = {});
 
 }  // namespace host

@@ -27,6 +27,7 @@ protected:
     // that type on the COM number that reaches it.
     void serve(std::uint8_t type) {
         options.modem = type == core::kTypeModem;
+        options.modemOptions.dialTime = std::chrono::milliseconds(200);
         front = std::make_unique<tarvex::sim::PtyFront>(line, options);
         std::string error;
         ASSERT_TRUE(front->start(&error)) << error;
@@ -35,6 +36,10 @@ protected:
         core::LocationRecord& r = location("Yard", type, "AC");
         r.comm.port = static_cast<std::uint8_t>(ports->number());
         core::SetFieldText(r.call, "5551234");
+        // A quick hang-up: the init string shortens the modem's escape guard time (S12, in
+        // fiftieths of a second) below the hang-up text's half-second pauses.
+        core::SetFieldText(r.init, "ATE1V1X4Q0&C1&D2 S7=255 S0=0 S12=5");
+        core::SetFieldText(r.hangup, "~+++~ATH0");
     }
 
     tarvex::sim::Line line;

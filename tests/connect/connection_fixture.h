@@ -58,8 +58,12 @@ protected:
     }
 
     void openWindow() {
-        // Long enough for the modal script to see every refresh window before it closes.
-        window = std::make_unique<host::MainWindow>(config, link, nullptr, host::MainWindowTiming{50});
+        // Long enough for the modal script to see every refresh and modem window before it closes.
+        host::MainWindowTiming timing;
+        timing.refreshStartWaitMs = 50;
+        timing.modem = {50, 100};
+        timing.autoBaudShowResultMs = 100;
+        window = std::make_unique<host::MainWindow>(config, link, nullptr, timing);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

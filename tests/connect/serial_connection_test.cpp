@@ -44,9 +44,14 @@ protected:
         r.comm.port = static_cast<uint8_t>(ports->number());
     }
 
+    // A modem location whose modem is quick about it: a short dial, and a hang-up whose escape
+    // waits out a guard time the init string shortens (S12 in fiftieths of a second).
     core::LocationRecord& modemLocation() {
         core::LocationRecord& r = location("Far depot", core::kTypeModem, "A");
         core::SetFieldText(r.call, "5551234");
+        core::SetFieldText(r.init, "ATE1V1X4Q0&C1&D2 S7=255 S0=0 S12=5");
+        core::SetFieldText(r.hangup, "~+++~ATH0");
+        options.modemOptions.dialTime = std::chrono::milliseconds(200);
         return r;
     }
 
@@ -279,10 +284,22 @@ TEST_F(SerialConnection, ModemLineDialsConnectsAndHangsUp) {
     EXPECT_TRUE(dialogue->join("\n").contains("CONNECT"));
 
     testsupport::ModalScript hangUp;
-    hangUp.run("Modem...", [](QWidget*) {});
+    auto farewell = std::make_shared<QStringList>();
+    hangUp.run("Modem...", [farewell](QWidget* w) {
+        auto* list = qobject_cast<ui::LineList*>(static_cast<ui::Dialog*>(w)->control(3000));
+        ASSERT_NE(list, nullptr);
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, w, [list, farewell] {
+            *farewell = list->lines();
+        });
+    });
     g_disconnects = 0;
     window->command(kIdDisconnect);
     EXPECT_TRUE(hangUp.finish(20000));
+    // The escape was taken and the modem hung up: its last word is the OK to ATH0.
+    const QString said = farewell->join("\n");
+    EXPECT_TRUE(said.contains("ATH0")) << said.toStdString();
+    ASSERT_FALSE(farewell->isEmpty());
+    EXPECT_EQ(farewell->last(), "OK") << said.toStdString();
     EXPECT_EQ(g_disconnects, 1);
     expectDisconnectedLook();
 }
