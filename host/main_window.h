@@ -16,6 +16,7 @@
 #include "core/config_block.h"
 #include "modem_dialog.h"
 #include "tarvex.h"
+#include "ui/copy_window.h"
 #include "ui/dialog.h"
 #include "ui/refresh_dialog.h"
 
@@ -116,6 +117,7 @@ struct MainWindowTiming {
     int refreshStartWaitMs = ui::kRefreshStartWaitMs;  // the line settles before a refresh asks
     ModemDialog::Pauses modem{};                      // around the modem's dial and hang-up
     int autoBaudShowResultMs = AutoBaudDialog::kShowResultMs;  // the found rate stays in view
+    int copyAnswerTimeoutMs = ui::CopyWindow::kTransferTimeout;  // held while a copy's window is open
 };
 
 class MainWindow : public ui::Dialog {

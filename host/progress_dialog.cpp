@@ -15,8 +15,9 @@
 
 namespace host {
 
-ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode)
-    : ui::CopyWindow(parent, ctx, IdStop), ctx_(ctx), job_(job), mode_(mode) {
+ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode,
+                               std::int32_t answerTimeoutMs)
+    : ui::CopyWindow(parent, ctx, IdStop, answerTimeoutMs), ctx_(ctx), job_(job), mode_(mode) {
     setWindowTitle(HostText(mode == Mode::Download ? kStrDownloading : kStrUploading));
     // No close box: the copy ends by itself or by "Stop".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

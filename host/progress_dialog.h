@@ -38,7 +38,8 @@ public:
     enum class Mode { Download, Upload };
     enum : int { IdFrom = 3001, IdTo = 3002, IdBar = 3003, IdStop = 3004 };
 
-    ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode);
+    ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob& job, Mode mode,
+                   std::int32_t answerTimeoutMs = ui::CopyWindow::kTransferTimeout);
     ~ProgressDialog() override;
 
     ui::ProgressBar* bar() const { return bar_; }

@@ -33,7 +33,7 @@ void ShowError(QWidget* owner, const QString& text) {
 // Runs the progress window over a copy the terminal has opened its file for; the local file
 // stays open for the caller. Returns IdOk when the copy went to the end.
 int RunCopy(QWidget* owner, TarvexContext* link, ProgressDialog::Mode mode, const QString& terminalText,
-            const std::string& localPath, char letter, std::FILE* file, int32_t total) {
+            const std::string& localPath, char letter, std::FILE* file, int32_t total, int32_t answerTimeoutMs) {
     TransferJob job;
     job.terminalText = ui::ToBytes(terminalText);
     job.localPath = localPath;
@@ -41,7 +41,7 @@ int RunCopy(QWidget* owner, TarvexContext* link, ProgressDialog::Mode mode, cons
     job.localFile = file;
     job.total = total;
     ui::RestoreMainWindow();
-    ProgressDialog progress(owner, link, job, mode);
+    ProgressDialog progress(owner, link, job, mode, answerTimeoutMs);
     return progress.exec();
 }
 
@@ -120,7 +120,7 @@ void MainWindow::onDownload() {
     }
 
     const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Download, terminalText, localPath,
-                               letter, file, static_cast<int32_t>(size));
+                               letter, file, static_cast<int32_t>(size), timing_.copyAnswerTimeoutMs);
     std::fclose(file);
 
     ui::LineList* list = terminalList();
@@ -192,7 +192,7 @@ void MainWindow::onUpload() {
     }
 
     const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath,
-                               letter, output.file(), total);
+                               letter, output.file(), total, timing_.copyAnswerTimeoutMs);
     // A whole copy that cannot take the old file's place failed as a write does.
     const bool placed = result == ui::IdOk && output.commit();
     if (result == ui::IdOk && !placed) ShowError(this, HostText(kStrFileWrite));

@@ -364,6 +364,8 @@ TEST(BlockPacer, WaitsTheGapFromTheLastBlockAndFollowsAWrappedCounter) {
 TEST_F(TransferWindow, ATerminalLostDuringACopyShowsTheWindowRetrying) {
     const std::string data = Pattern(3000);
     writeLocal("R.DAT", data);
+    // The silent terminal's blocks fail after 300 ms instead of the copy window's own 7.5 s.
+    timing.copyAnswerTimeoutMs = 300;
     start();
     bool sawRetrying = false;
     testsupport::ModalScript script;

@@ -65,8 +65,7 @@ protected:
         if (!directory.empty()) core::SetFieldText(rec.directory, directory);
         for (char a : addresses) rec.addressFlags[core::AddressIndexChecked(a)] = 1;
 
-        // A refresh pauses 50 ms, enough for a modal script to see its window, instead of 500.
-        window = std::make_unique<host::MainWindow>(*config, ctx, nullptr, host::MainWindowTiming{50});
+        window = std::make_unique<host::MainWindow>(*config, ctx, nullptr, timing);
         window->state.current = &rec;
         window->SetConnectedState(true);
     }
@@ -87,6 +86,9 @@ protected:
     bool connected = false;
     std::unique_ptr<core::ConfigBlock> config;
     std::unique_ptr<host::MainWindow> window;
+    // A refresh pauses 50 ms, enough for a modal script to see its window, instead of 500; a
+    // case may shorten the copy window's answer time-out before it connects.
+    host::MainWindowTiming timing{50};
     std::filesystem::path dir;  // empty unless makeFolder() made it
 };
 

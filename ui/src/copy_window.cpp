@@ -4,8 +4,8 @@
 
 namespace ui {
 
-CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId)
-    : Dialog(parent), ctx_(ctx), stopId_(stopId) {
+CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId, std::int32_t answerTimeoutMs)
+    : Dialog(parent), ctx_(ctx), stopId_(stopId), holder_(answerTimeoutMs) {
     pacer_.mark(TickCount());
     timer_.setObjectName(QStringLiteral("timer100"));
     timer_.setInterval(kTickMs);

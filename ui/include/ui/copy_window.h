@@ -23,8 +23,9 @@ public:
     static constexpr int kTickMs = 50;
     static constexpr std::int32_t kTransferTimeout = 7500;
 
-    // stopId: the id of the window's "Stop" (placed by the window with addButton).
-    CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId);
+    // stopId: the id of the window's "Stop" (placed by the window with addButton);
+    // answerTimeoutMs: the line's answer time-out held while the window is open.
+    CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId, std::int32_t answerTimeoutMs = kTransferTimeout);
     ~CopyWindow() override;
 
     // Stop (stopId) and nothing else: Enter and Escape do not close the window.
