@@ -21,13 +21,14 @@ TEST_F(ModemLineWindow, InitializeAndATCommandShowTheModemsLines) {
     for (const QString& l : lines) EXPECT_FALSE(l.isEmpty()) << lines.join('|').toStdString();
 }
 
+// The detection at a quicker pace than the tool's own (its real pace has a test of its own).
 TEST_F(ModemLineWindow, IncomingCallIsPickedUp) {
-    options.ringAfterMs = 3000;
-    openLine();
+    openLine(DialTiming{100, 500, 1000});
     confirm(4002);
     window->command(4000);
     ASSERT_TRUE(window->isWaiting());
     EXPECT_TRUE(history().contains("ATS0=2"));
+    front->incomingCall();  // the line calls once the window waits for it
 
     ModalScript script;
     script.press("Notification", "OK");

@@ -41,16 +41,18 @@ protected:
         char reply[512];
         return api().ModemInit(&ctx, 5000, &shown.display, reply, sizeof reply, kInit);
     }
+    void initDialTalkAndHangUp(const char* initText, const char* hangUpText);
     char reply[512] = {};
 };
 
-TEST_F(ModemLine, InitDialTalkAndHangUp) {
+// A whole call: init, dial, a terminal answering through it, and the hang-up's escape and ATH0.
+void ModemLine::initDialTalkAndHangUp(const char* initText, const char* hangUpText) {
     start();
     ASSERT_TRUE(open('A'));
     Shown shown;
-    ASSERT_NE(api().ModemInit(&ctx, 5000, &shown.display, reply, sizeof reply, kInit), 0) << shown.all();
+    ASSERT_NE(api().ModemInit(&ctx, 5000, &shown.display, reply, sizeof reply, initText), 0) << shown.all();
     EXPECT_STREQ(reply, "OK");
-    EXPECT_TRUE(shown.has(kInit)) << "the command as sent, " << shown.all();
+    EXPECT_TRUE(shown.has(initText)) << "the command as sent, " << shown.all();
     EXPECT_TRUE(shown.has("OK")) << shown.all();
 
     int st = 0;
@@ -65,12 +67,25 @@ TEST_F(ModemLine, InitDialTalkAndHangUp) {
     EXPECT_EQ(int(ctx.ackPause), 1);
 
     shown.lines.clear();
-    ASSERT_NE(api().ModemHangUp(&ctx, 60000, &shown.display, reply, sizeof reply, "~~~+++~~~ATH0"), 0) << shown.all();
+    ASSERT_NE(api().ModemHangUp(&ctx, 60000, &shown.display, reply, sizeof reply, hangUpText), 0) << shown.all();
     EXPECT_STREQ(reply, "OK");
-    EXPECT_TRUE(shown.has("+++")) << shown.all();
+    ASSERT_GE(shown.lines.size(), 2u) << shown.all();
+    EXPECT_EQ(shown.lines[0], "+++") << shown.all();
+    EXPECT_EQ(shown.lines[1], "OK") << "the escape was taken, " << shown.all();
     EXPECT_TRUE(shown.has("ATH0")) << shown.all();
     versionOf(api(), &ctx, 'B', &st);
     EXPECT_EQ(st, TARVEX_TIMEOUT) << "the call is down";
+}
+
+// The init string shortens the escape's guard time (S12, in fiftieths of a second) below the
+// hang-up text's half-second pauses.
+TEST_F(ModemLine, InitDialTalkAndHangUp) {
+    initDialTalkAndHangUp("ATE1V1X4Q0&C1&D2 S7=255 S0=0 S12=5", "~+++~ATH0");
+}
+
+// A new location's own texts against the modem's own second of guard time (slow set).
+TEST_F(ModemLine, InitDialTalkAndHangUpWithTheDefaultTexts) {
+    initDialTalkAndHangUp(kInit, "~~~+++~~~ATH0");
 }
 
 // Before the call is up a terminal request would only reach the modem's command line: the link
