@@ -96,6 +96,8 @@ TEST_F(Hn700Transfer, ImageOfTheWrongSizeIsRefusedAsExeAndAskedAsBin) {
 TEST_F(Hn700Transfer, InstallOverAnApplicationErasesBothFilesFirst) {
     const auto app = Image(1000, 1000, 20);
     writeLocal("APP.EXE", app);
+    // The terminal takes MAIN.___ before the first look at it: the waiting is another case's.
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.applicationTakeMs = 100; });
     open();
     refreshBoth();
     // With its information file left, and without it: the terminal drops MAIN.___ once it has

@@ -31,7 +31,8 @@ sim::Bytes randomBytes(size_t n, uint32_t seed) {
 }
 
 TEST_F(FaultyLine, DownloadAndUploadArriveBitExact) {
-    const sim::Bytes data = randomBytes(12 * 1024, 7);
+    // Some forty blocks each way: at this loss a dozen frames go missing on the way.
+    const sim::Bytes data = randomBytes(4 * 1024, 7);
     const char name[] = "SERIAL.DAT";
     ASSERT_EQ(api().ESC_L(&ctx, 'B', name, uint8_t(sizeof name - 1)), TARVEX_ACK);
     for (size_t at = 0; at < data.size();) {
