@@ -22,7 +22,7 @@ QImage Shot(QWidget& w, const char* name) {
 TEST_F(ExchangeWindow, ScreenshotsOfTheConnectedWindow) {
     tarvex::sim::Scenario::demo(line);
     writeLocal("POLL.DAT", std::string(512, 'p'));
-    writeLocal("DEMO.EXE", std::string(20480, 'x'));
+    writeLocal("DEMO.EXE", std::string(2048, 'x'));
     writeLocal("readme.txt", "Local files beside the terminals.\n");
     connect("ABCDE");
     window->setWindowTitle(QStringLiteral("Demo line"));
@@ -49,7 +49,7 @@ TEST_F(ExchangeWindow, ScreenshotsOfTheConnectedWindow) {
     script.run(QStringLiteral("Downloading..."), [&](QWidget* w) {
         auto* dialog = qobject_cast<host::ProgressDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->bar()->done() >= 10240; }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->bar()->done() >= 1024; }, 10000));
         progress = Shot(*w, "progress-download.png");
         testsupport::findButton(w, QStringLiteral("Stop"))->click();
     });

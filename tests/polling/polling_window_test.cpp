@@ -90,7 +90,7 @@ TEST_F(PollingWindow, CurrentPollsOnlyTheSelectedAddress) {
 
 TEST_F(PollingWindow, EightSilentPassesEndPollingWithTimeout) {
     line.add('A', Model::KV450).silent = true;
-    connect("A", "0.2");
+    connect("A", "0.05");  // nothing answers: each pass is the time-out alone
     testsupport::ModalScript script;
     script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
         host::PollingDialog* d = AsPolling(w);
@@ -111,7 +111,7 @@ TEST_F(PollingWindow, EightSilentPassesEndPollingWithTimeout) {
 TEST_F(PollingWindow, AnEndOfRecordsInEveryPassKeepsPollingGoing) {
     line.add('A', Model::KV450).silent = true;
     line.add('C', Model::KV480);  // no records: answers "<EOT>"
-    connect("AC", "0.2");
+    connect("AC", "0.1");
     testsupport::ModalScript script;
     script.run(Q("Poll..."), Choose{std::nullopt, true, std::nullopt})
         .run(Q("Polling..."), StopWhen([](host::PollingDialog* d) {
