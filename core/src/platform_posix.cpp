@@ -39,6 +39,12 @@ bool InPackageTree(const std::string& absoluteFolder) {
     return absoluteFolder == "/usr" || absoluteFolder.rfind("/usr/", 0) == 0;
 }
 
+std::string SystemErrorText(long err) {
+    std::string s = std::system_category().message(int(err));
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+    return s.empty() ? "error " + std::to_string(err) : s;
+}
+
 long ProcessId() { return long(::getpid()); }
 
 bool SyncToDisk(std::FILE* f) { return ::fsync(::fileno(f)) == 0; }

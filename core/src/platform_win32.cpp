@@ -40,6 +40,16 @@ std::tm LocalTime(std::time_t when) {
 
 bool InPackageTree(const std::string&) { return false; }
 
+std::string SystemErrorText(long err) {
+    char text[256] = {};
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                     DWORD(err), 0, text, sizeof text, nullptr);
+    std::string s(text, n);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+        s.pop_back();
+    return s.empty() ? "error " + std::to_string(err) : s;
+}
+
 long ProcessId() { return long(::GetCurrentProcessId()); }
 
 bool SyncToDisk(std::FILE* f) { return ::_commit(::_fileno(f)) == 0; }

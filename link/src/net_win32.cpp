@@ -3,6 +3,8 @@
 // wake a waiting thread.
 #include "net.h"
 
+#include "core/platform.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -44,15 +46,7 @@ bool startup() {
 
 int lastError() { return ::WSAGetLastError(); }
 
-std::string errorText(int err) {
-    char text[256] = {};
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                     DWORD(err), 0, text, sizeof text, nullptr);
-    std::string s(text, n);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
-        s.pop_back();
-    return s.empty() ? "error " + std::to_string(err) : s;
-}
+std::string errorText(int err) { return core::SystemErrorText(err); }
 
 bool interrupted(int err) { return err == WSAEINTR; }
 bool wouldBlock(int err) { return err == WSAEWOULDBLOCK; }

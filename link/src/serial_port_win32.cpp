@@ -2,6 +2,8 @@
 // time; DCB for the rate and framing; COMMTIMEOUTS for the waits.
 #include "serial_port.h"
 
+#include "core/platform.h"
+
 #include <windows.h>
 
 namespace tarvex::link {
@@ -21,15 +23,7 @@ bool isDeviceName(const std::string& name) { return name.rfind("\\\\.\\", 0) == 
 
 namespace {
 
-std::string sysText(DWORD err) {
-    if (!err) return {};
-    char text[256] = {};
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0,
-                                     text, sizeof text, nullptr);
-    std::string s(text, n);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-    return s.empty() ? "error " + std::to_string(err) : s;
-}
+std::string sysText(DWORD err) { return err ? core::SystemErrorText(long(err)) : std::string(); }
 
 bool supportedRate(int baud) {
     switch (baud) {

@@ -1,5 +1,7 @@
 #include "ops/location_lock.h"
 
+#include "core/platform.h"
+
 #include <system_error>
 
 namespace ops {
@@ -50,7 +52,7 @@ LockHolder LockHolder::parse(std::string_view text) {
 }
 
 LockHolder ThisProcess(std::string program, std::string location) {
-    return LockHolder{std::move(program), std::move(location), detail::UserName(), detail::ProcessId()};
+    return LockHolder{std::move(program), std::move(location), detail::UserName(), core::ProcessId()};
 }
 
 std::string LineLockName(const core::LocationRecord& location) {

@@ -60,8 +60,6 @@ std::string ReadLockText(const std::filesystem::path& path) {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-long ProcessId() { return static_cast<long>(::getpid()); }
-
 std::string UserName() {
     // Looked up once: the lookup is not safe to run from several threads at a time.
     static const std::string name = [] {

@@ -4,6 +4,8 @@
 // from reading the bytes it covers).
 #include "ops/location_lock.h"
 
+#include "core/platform.h"
+
 #include <cstdlib>
 #include <windows.h>
 
@@ -13,14 +15,7 @@ namespace {
 
 constexpr DWORD kLockOffsetHigh = 0x7fffffff;
 
-std::string SystemText(DWORD err) {
-    char text[256] = {};
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0,
-                                     text, sizeof text, nullptr);
-    std::string s(text, n);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-    return s.empty() ? "error " + std::to_string(err) : s;
-}
+std::string SystemText(DWORD err) { return core::SystemErrorText(long(err)); }
 
 }  // namespace
 
@@ -71,8 +66,6 @@ std::string ReadLockText(const std::filesystem::path& path) {
     ::CloseHandle(h);
     return ok && n > 0 ? std::string(buf, n) : std::string();
 }
-
-long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 std::string UserName() {
     static const std::string name = [] {

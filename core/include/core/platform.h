@@ -27,6 +27,10 @@ bool InPackageTree(const std::string& absoluteFolder);
 // This process's number, to tell temporary files of two processes apart.
 long ProcessId();
 
+// The system's own words for an error number (errno on POSIX, GetLastError or WSAGetLastError
+// on Windows), without the trailing full stop; "error N" when the system has none.
+std::string SystemErrorText(long err);
+
 // Flushes a written file's data to the disk (after fflush), so that a rename that follows can
 // never leave a named but empty file behind a power cut. False when the system refuses.
 bool SyncToDisk(std::FILE* f);

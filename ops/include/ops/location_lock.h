@@ -71,7 +71,6 @@ LockFile* LockExclusive(const std::filesystem::path& path, const std::string& te
                         std::string* error);
 void Unlock(LockFile* file);
 std::string ReadLockText(const std::filesystem::path& path);
-long ProcessId();
 std::string UserName();
 }  // namespace detail
 
