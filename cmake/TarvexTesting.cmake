@@ -13,6 +13,8 @@ function(tarvex_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   tarvex_warnings(${T_NAME})
+  # Header-only helpers of tests/support (test_folder.h, run_program.h) for every test.
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "tarvex_test_support" IN_LIST T_LIBS)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)

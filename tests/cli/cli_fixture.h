@@ -3,6 +3,7 @@
 // process. Each test has its own folder, state folder (journal, locks) and configuration.
 #pragma once
 
+#include "test_folder.h"
 #include "core/address.h"
 #include "core/config_block.h"
 #include "core/config_file.h"
@@ -71,10 +72,7 @@ inline Ran RunTarvex(const std::vector<std::string>& args, const fs::path& scrat
 class TarvexCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = testsupport::FreshCaseFolder("cli");
         fs::create_directories(dir / "local");
         ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         std::memset(static_cast<void*>(&config), 0, sizeof config);

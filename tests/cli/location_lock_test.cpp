@@ -1,5 +1,6 @@
 // The line lock: one holder at a time, the holder named to whoever is refused, the lock gone
 // with its holder, and the name of a location's line.
+#include "test_folder.h"
 #include "ops/location_lock.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@ namespace {
 class LockFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-lock-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::CaseFolderPath("lock");
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -1,4 +1,5 @@
 // The local listing and the rule that keeps a terminal's file name inside the local directory.
+#include "test_folder.h"
 #include "ops/local_files.h"
 #include "ops/local_write.h"
 
@@ -20,11 +21,7 @@ namespace {
 class LocalListing : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-local-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::FreshCaseFolder("local");
     }
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& name, const std::string& data) {

@@ -2,6 +2,7 @@
 // the terminal, is not written again when it comes again; not in the same run, not after the
 // program started afresh; but it is when the file no longer holds it, and a terminal that counts
 // its ids afresh gets its new records written even where they look like the old ones.
+#include "test_folder.h"
 #include "ops/poll.h"
 #include "ops/poll_ledger.h"
 #include "ops/state_folder.h"
@@ -39,11 +40,7 @@ std::string Records(int from, int to) {
 class LedgerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvex-ledger-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::FreshCaseFolder("ledger");
         pollFile = dir / "Poll.Dat";
         state = dir / "state";
         line.add('B', tarvex::sim::Model::KV450);
