@@ -4,6 +4,7 @@
 #include "core/config_file.h"
 #include "core/history.h"
 #include "ops/journal.h"
+#include "ops/line_type.h"
 #include "ops/local_files.h"
 #include "platform.h"
 
@@ -116,20 +117,13 @@ const core::LocationRecord* FindLocation(const core::ConfigBlock& block, std::st
 }
 
 const char* TypeName(const core::LocationRecord& location) {
-    switch (location.type) {
-        case core::kTypeDirect: return "Direct";
-        case core::kTypeModem: return "Modem";
-        case core::kTypeTcpIp: return "TCP/IP";
-        default: return "?";
-    }
+    const ops::LineType* type = ops::LineTypeOf(location);
+    return type ? type->name : "?";
 }
 
-std::string LineText(const core::LocationRecord& l) {
-    if (l.type == core::kTypeTcpIp)
-        return std::string(core::FieldText(l.ipAddress)) + ":" + std::string(core::FieldText(l.port));
-    std::string s = "COM" + std::to_string(l.comm.port);
-    if (l.type == core::kTypeModem) s += " dial " + std::string(core::FieldText(l.call));
-    return s;
+std::string LineText(const core::LocationRecord& location) {
+    const ops::LineType* type = ops::LineTypeOf(location);
+    return type ? type->lineText(location) : "type " + std::to_string(location.type) + "?";
 }
 
 std::string AddressesInUse(const core::LocationRecord& location) {

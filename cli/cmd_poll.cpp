@@ -1,8 +1,11 @@
-// tarvex poll: one location into its poll data file, or with --all-locations many TCP/IP
-// locations side by side, each into its own file, with one summary at the end.
+// tarvex poll: one location into its poll data file, or with --all-locations many locations side
+// by side (each on a line of its own: TCP/IP, or direct serial lines on different ports), each into
+// its own file, with one summary at the end.
 #include "commands.h"
 
+#include "ops/line_type.h"
 #include "ops/local_files.h"
+#include "ops/location_lock.h"
 #include "ops/poll_file.h"
 #include "poll_run.h"
 
@@ -29,6 +32,11 @@ struct PollChoice {
     int jobs = 8;
     std::vector<std::string> locations;
 };
+
+bool PolledSideBySide(const core::LocationRecord& loc) {
+    const ops::LineType* type = ops::LineTypeOf(loc);
+    return type && type->sideBySide;
+}
 
 std::string DefaultFile(const core::LocationRecord& loc) {
     return ops::JoinLocalPath(core::FieldText(loc.directory), ops::kDefaultPollFileName);
@@ -69,17 +77,17 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
         for (const std::string& name : c.locations) {
             const core::LocationRecord* loc = NamedLocation(report, config, name);
             if (!loc) return kExitUsage;
-            if (loc->type != core::kTypeTcpIp)
-                return report.fail(kExitUsage, name, '\0', "not a TCP/IP location: its line is polled on its own");
+            if (!PolledSideBySide(*loc))
+                return report.fail(kExitUsage, name, '\0', "a modem location: its line is polled on its own");
             if (std::find(chosen.begin(), chosen.end(), loc) == chosen.end()) chosen.push_back(loc);
         }
     } else {
         for (int i = 0; i < core::kLocationCount; ++i) {
             const core::LocationRecord& l = core::LocationAt(*config.block, i);
-            if (!NameOf(l).empty() && l.type == core::kTypeTcpIp) chosen.push_back(&l);
+            if (!NameOf(l).empty() && PolledSideBySide(l)) chosen.push_back(&l);
         }
     }
-    if (chosen.empty()) return report.fail(kExitUsage, "", '\0', "no TCP/IP location to poll in " + config.path);
+    if (chosen.empty()) return report.fail(kExitUsage, "", '\0', "no location to poll side by side in " + config.path);
     // Two lines writing one file would interleave their records.
     std::map<std::string, std::string> files;
     for (const auto* loc : chosen) {
@@ -87,6 +95,15 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
         if (!fresh)
             return report.fail(kExitUsage, NameOf(*loc), '\0',
                                "polls into " + it->first + " as " + it->second + " does: give them their own directories");
+    }
+
+    // Two locations on one line would wait for each other's lock.
+    std::map<std::string, std::string> lines;
+    for (const auto* loc : chosen) {
+        const auto [it, fresh] = lines.emplace(ops::LineLockName(*loc), NameOf(*loc));
+        if (!fresh)
+            return report.fail(kExitUsage, NameOf(*loc), '\0',
+                               "is on the line of " + it->second + ": poll them one after the other");
     }
 
     std::vector<PollSpec> specs(chosen.size());
@@ -123,7 +140,7 @@ void AddPollCommand(CLI::App& app, Commands& commands) {
     CLI::Option* append = p->add_flag("--append", c->append, "Add to an existing file (the default)");
     CLI::Option* overwrite = p->add_flag("--overwrite", c->overwrite, "Empty the file first");
     append->excludes(overwrite);
-    p->add_flag("--all-locations", c->allLocations, "Poll every TCP/IP location side by side, each into its own file");
+    p->add_flag("--all-locations", c->allLocations, "Poll every TCP/IP and direct serial location side by side, each into its own file");
     p->add_option("--jobs", c->jobs, "Lines polled at once with --all-locations")->check(CLI::Range(1, 1000));
     p->add_option("--locations", c->locations, "With --all-locations: only these locations")->delimiter(',');
     commands.push_back({p, [c](Report& r, Configuration& cfg) {

@@ -3,6 +3,7 @@
 #include "core/list_lines.h"
 #include "core/status.h"
 #include "ops/line_open.h"
+#include "ops/line_type.h"
 #include "ops/state_folder.h"
 #include "ops/terminal_files.h"
 
@@ -58,7 +59,7 @@ int Session::open() {
     if (Tarvex_Connect(&link_) == 0)
         return report_.fail(kExitLine, name_, '\0', "line " + LineText(location_) + " not reached");
     connected_ = true;
-    if (location_.type == core::kTypeModem) {
+    if (ops::DialsModem(location_)) {
         ModemEcho echo{&report_, name_};
         TarvexDisplay display{&ShowModemLine, &echo};
         if (ops::DialModem(link_, location_, &display) == 0)

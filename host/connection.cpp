@@ -8,6 +8,7 @@
 #include "modem_dialog.h"
 #include "ops/keep_alive.h"
 #include "ops/line_open.h"
+#include "ops/line_type.h"
 #include "ops/location_lock.h"
 #include "ops/state_folder.h"
 #include "string_table.h"
@@ -93,7 +94,7 @@ void MainWindow::onConnect() {
         ShowConnectFailure(this, ReadLineReason(state.link));
         return;
     }
-    if (loc.type == core::kTypeModem) {
+    if (ops::DialsModem(loc)) {
         ui::RestoreMainWindow();
         const int dialled = RunModemDialog(this, ModemDialog::Mode::Dial, state.link, loc, timing_.modem);
         if (dialled != ui::IdOk) {
@@ -124,7 +125,7 @@ void RefreshAfterConnect(MainWindow& w) {
 }
 
 void MainWindow::onDisconnect() {
-    if (state.current && state.current->type == core::kTypeModem) hangUpModem();
+    if (state.current && ops::DialsModem(*state.current)) hangUpModem();
     Tarvex_Disconnect(&state.link);
     LineLock().release();
     ResetWindow(*this);

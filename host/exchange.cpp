@@ -6,6 +6,7 @@
 #include "core/config_block.h"
 #include "core/list_lines.h"
 #include "main_window.h"
+#include "ops/line_type.h"
 #include "ops/local_files.h"
 #include "ops/terminal_files.h"
 #include "string_table.h"
@@ -32,8 +33,7 @@ const QChar kVt(QLatin1Char('\v'));
 QString TerminalPrefix(char letter) { return QString(QLatin1Char(letter)) + QStringLiteral(":\\"); }
 
 bool AutoBaudWorthTrying(const MainState& s) {
-    return s.justConnected && s.current && s.current->type == core::kTypeDirect &&
-           s.current->autoRate != 0;
+    return s.justConnected && s.current && ops::SearchesRate(*s.current);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include "addresses_dialog.h"
 #include "comm_dialog.h"
 #include "location_fields.h"
+#include "ops/line_type.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
 #include "ui/window_routines.h"
 #include "ui/record_text.h"
+
+#include <iterator>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,6 +36,25 @@ void drawTimeoutLine(QPainter& p, const ui::LineDrawItem& item) {
 }
 
 
+// The edit (or list) and label of each location field a kind of line may use.
+struct FieldControls {
+    ops::LineField field;
+    int control;
+    int label;
+};
+constexpr FieldControls kFieldControls[] = {
+    {ops::kFieldCall, LocationDialog::kIdCall, LocationDialog::kIdCallLabel},
+    {ops::kFieldInit, LocationDialog::kIdInit, LocationDialog::kIdCallLabel + 1},
+    {ops::kFieldDial, LocationDialog::kIdDial, LocationDialog::kIdCallLabel + 2},
+    {ops::kFieldHangup, LocationDialog::kIdHangup, LocationDialog::kIdCallLabel + 3},
+    {ops::kFieldIpAddress, LocationDialog::kIdIpAddress, LocationDialog::kIdIpLabel},
+    {ops::kFieldPort, LocationDialog::kIdPort, LocationDialog::kIdIpLabel + 1},
+    {ops::kFieldTimeout, LocationDialog::kIdTimeout, LocationDialog::kIdIpLabel + 2},
+};
+
+// The radio button of each kind of line, in the order of ops::LineTypes().
+int RadioOf(std::size_t index) { return LocationDialog::kIdDirect + static_cast<int>(index); }
+
 }  // namespace
 
 LocationDialog::LocationDialog(core::LocationRecord& record, QWidget* parent)
@@ -49,9 +71,11 @@ void LocationDialog::build() {
     addEdit(kIdName, 12, 15, 138, 12)->setAccessibleName(QStringLiteral("Name"));
 
     addGroup(QStringLiteral("Type"), 6, 34, 150, 38);
-    addRadio(kIdDirect, QStringLiteral("Direct"), 12, 45, 40, 10);
-    addRadio(kIdModem, QStringLiteral("Modem"), 56, 45, 40, 10);
-    addRadio(kIdTcpIp, QStringLiteral("TCP/IP"), 100, 45, 50, 10);
+    const auto types = ops::LineTypes();
+    const int radioX[] = {12, 56, 100}, radioWidth[] = {40, 40, 50};
+    static_assert(std::size(radioX) == kIdCallLabel - kIdDirect, "one radio button per kind of line");
+    for (std::size_t i = 0; i < types.size() && i < std::size(radioX); ++i)
+        addRadio(RadioOf(i), QString::fromLatin1(types[i].name), radioX[i], 45, radioWidth[i], 10);
     addCheck(kIdAutoRate, QStringLiteral("Auto Rate"), 12, 58, 60, 10);
 
     const char* modemLabels[] = {"Call", "Init", "Dial", "Hangup"};
@@ -114,9 +138,9 @@ void LocationDialog::load() {
         timeout->setTopLine(value - 1);
     }
 
-    const int typeButton[] = {kIdDirect, kIdModem, kIdTcpIp};
-    if (record_.type >= 1 && record_.type <= 3)
-        controlAs<QRadioButton>(typeButton[record_.type - 1])->setChecked(true);
+    const auto types = ops::LineTypes();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].type == record_.type) controlAs<QRadioButton>(RadioOf(i))->setChecked(true);
     controlAs<QCheckBox>(kIdAutoRate)->setChecked(record_.autoRate != 0);
     ShowTypeControls(record_.type);
 
@@ -126,47 +150,31 @@ void LocationDialog::load() {
 }
 
 void LocationDialog::ShowTypeControls(int type) {
-    auto show = [this](int from, int to, bool on) {
-        for (int id = from; id <= to; ++id)
-            if (QWidget* w = control(id)) w->setVisible(on);
-    };
-    switch (type) {
-        case core::kTypeDirect:
-            show(kIdCallLabel, kIdTimeout, false);
-            control(kIdAutoRate)->setEnabled(true);
-            control(kIdComm)->setEnabled(true);
-            return;
-        case core::kTypeModem:
-            show(kIdIpLabel, kIdTimeout, false);
-            show(kIdCallLabel, kIdHangup, true);
-            control(kIdAutoRate)->setEnabled(false);
-            control(kIdComm)->setEnabled(true);
-            return;
-        case core::kTypeTcpIp:
-            show(kIdCallLabel, kIdHangup, false);
-            show(kIdIpLabel, kIdTimeout, true);
-            control(kIdAutoRate)->setEnabled(false);
-            control(kIdComm)->setEnabled(false);
-            return;
-        default:
-            return;
+    const ops::LineType* kind = type >= 0 && type <= 255 ? ops::LineTypeOf(static_cast<std::uint8_t>(type)) : nullptr;
+    if (!kind) return;
+    for (const FieldControls& f : kFieldControls) {
+        const bool on = (kind->shows & f.field) != 0;
+        control(f.control)->setVisible(on);
+        control(f.label)->setVisible(on);
     }
+    control(kIdAutoRate)->setEnabled(kind->autoRate);
+    control(kIdComm)->setEnabled(kind->serialSettings);
 }
 
-int LocationDialog::checkedType(const int (&order)[3]) const {
-    for (int id : order)
-        if (controlAs<QRadioButton>(id)->isChecked()) return id - kIdDirect + 1;
+int LocationDialog::checkedType() const {
+    const auto types = ops::LineTypes();
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (controlAs<QRadioButton>(RadioOf(i))->isChecked()) return types[i].type;
     return 0;
 }
 
 void LocationDialog::onOk() {
     if (text(kIdName).isEmpty()) return;
-    const int type = checkedType({kIdModem, kIdDirect, kIdTcpIp});
-    if (type == 0) return;
-    if (type == core::kTypeModem && (text(kIdCall).isEmpty() || text(kIdInit).isEmpty() ||
-                                     text(kIdDial).isEmpty() || text(kIdHangup).isEmpty()))
-        return;
-    if (type == core::kTypeTcpIp && (text(kIdIpAddress).isEmpty() || text(kIdPort).isEmpty())) return;
+    const int type = checkedType();
+    const ops::LineType* kind = type ? ops::LineTypeOf(static_cast<std::uint8_t>(type)) : nullptr;
+    if (!kind) return;
+    for (const FieldControls& f : kFieldControls)
+        if ((kind->needs & f.field) != 0 && text(f.control).isEmpty()) return;
     // A character the single-byte fields cannot keep is refused, never stored as "?": two names
     // would otherwise become one.
     for (int id : {int(kIdName), int(kIdCall), int(kIdInit), int(kIdDial), int(kIdHangup), int(kIdIpAddress),
@@ -201,7 +209,7 @@ void LocationDialog::command(int id) {
         case kIdDirect:
         case kIdModem:
         case kIdTcpIp:
-            ShowTypeControls(checkedType({kIdDirect, kIdModem, kIdTcpIp}));
+            ShowTypeControls(checkedType());
             return;
         case kIdAddresses: {
             ui::RestoreMainWindow();

@@ -40,8 +40,8 @@ public:
 
     void command(int id) override;
 
-    // Shows the controls of connection type 1 (direct), 2 (modem) or 3 (TCP/IP); any other
-    // value changes nothing.
+    // Shows the controls of a connection type (the fields its description uses); a type without
+    // a description changes nothing.
     void ShowTypeControls(int type);
 
     ui::LineList* timeoutList() const;
@@ -50,7 +50,8 @@ private:
     void build();
     void load();
     void onOk();
-    int checkedType(const int (&order)[3]) const;
+    // The type of the checked radio button, 0 when none is.
+    int checkedType() const;
     QString text(int id) const;
 
     core::LocationRecord& record_;

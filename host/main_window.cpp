@@ -2,6 +2,7 @@
 
 #include "core/history.h"
 #include "ops/journal.h"
+#include "ops/line_type.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
 #include "ui/exchange_panel.h"
@@ -244,7 +245,7 @@ void MainWindow::onExit() {
         const int answer = ui::MessageBox(this, HostText(kStrSure), HostText(kStrExit), ui::Buttons::YesNo,
                                           ui::Icon::Question, 2);
         if (answer != ui::IdYes) return;
-        if (state.current && state.current->type == core::kTypeModem) hangUpModem();
+        if (state.current && ops::DialsModem(*state.current)) hangUpModem();
         Tarvex_Disconnect(&state.link);
     }
     endDialog(kIdExit);

@@ -2,7 +2,7 @@
 // that the last Tarvex_TcpIp or Tarvex_SetupEx chose.
 #include "bulk.h"
 #include "call_guard.h"
-#include "serial_transport.h"
+#include "transport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,13 +51,8 @@ int Tarvex_Connect(TarvexContext* ctx) {
         }
         Transport* line = s.session.transport();
         if (!line) return refuse(s, "no line chosen");
-        const auto* serial = dynamic_cast<const SerialTransport*>(line);
-        if (serial) {
-            // The serial reason names its port and device itself.
-            return refuse(s, line->lastError(),
-                          serial->permissionDenied() ? TARVEX_REASON_PERMISSION : TARVEX_REASON_LINE);
-        }
-        return refuse(s, s.lineName + ": " + line->lastError());
+        return refuse(s, line->reason(s.lineName),
+                      line->permissionDenied() ? TARVEX_REASON_PERMISSION : TARVEX_REASON_LINE);
     });
 }
 
@@ -80,8 +75,7 @@ int Tarvex_LastError(TarvexContext* ctx, char* buffer, int size) {
         Transport* line = s->session.transport();
         // An open line that closed by itself: the transport knows why.
         if (text.empty() && line && !line->isOpen() && s->opened && !line->lastError().empty()) {
-            const bool serial = dynamic_cast<const SerialTransport*>(line) != nullptr;
-            text = serial ? line->lastError() : s->lineName + ": " + line->lastError();
+            text = line->reason(s->lineName);
             kind = TARVEX_REASON_LINE;
         }
         if (text.empty()) return TARVEX_REASON_NONE;

@@ -12,10 +12,11 @@ using namespace tarvex::link;
 
 namespace {
 
-SerialTransport* serialLine(LinkState& s) {
+// The open line with a modem in front, while no transfer runs on it.
+Transport* modemLine(LinkState& s) {
     if (s.bulk.running.load()) return nullptr;
-    auto* line = dynamic_cast<SerialTransport*>(s.session.transport());
-    return line && line->isOpen() ? line : nullptr;
+    Transport* line = s.session.transport();
+    return line && line->isOpen() && line->modem() ? line : nullptr;
 }
 
 void putReply(char* reply, int replySize, const std::string& text) {
@@ -31,11 +32,11 @@ int modemCommand(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char
                  const std::string* text, Ok ok) {
     putReply(reply, replySize, {});
     return setupCall(ctx, [&](LinkState& s) -> int {
-        SerialTransport* line = serialLine(s);
+        Transport* line = modemLine(s);
         if (!line) return refuse(s, "the modem's line is not open");
         if (!text) return refuse(s, "no command for the modem");
         std::string last;
-        const ModemResult r = line->modem().command(*line, *text, timeoutMs, display, &last);
+        const ModemResult r = line->modem()->command(*line, *text, timeoutMs, display, &last);
         putReply(reply, replySize, last);
         if (ok(*line, r)) return 1;
         if (!line->isOpen()) return refuse(s, line->lastError());
@@ -56,11 +57,14 @@ int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char 
                                  std::to_string(kMaxPortNumber) + ")");
         if (!parseLineSettings(baud, stopBits, parity, settings))
             return refuse(s, "unsupported line settings for COM" + std::to_string(port));
-        auto* line = dynamic_cast<SerialTransport*>(s.session.transport());
-        if (line && line->isOpen() && line->portNumber() == port) {
-            // The auto-rate search steps through the rates on the open line.
+        // The auto-rate search steps through the rates on the open line of that port.
+        if (Transport* line = s.session.transport(); line && line->isOpen()) {
             if (s.bulk.running.load()) return refuse(s, "a file transfer is still running");
-            return line->setSettings(settings) ? 1 : refuse(s, line->lastError());
+            switch (line->retune(port, settings)) {
+                case Transport::Retune::Applied: return 1;
+                case Transport::Retune::Failed: return refuse(s, line->lastError());
+                case Transport::Retune::NotThisLine: break;
+            }
         }
         // A port whose entry in the ports file is unusable is refused now, not at connect.
         if (devicePathForPort(port).empty())
@@ -101,41 +105,41 @@ int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, 
                      const char* init) {
     const std::string text = init ? init : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, init ? &text : nullptr,
-                        [](SerialTransport&, ModemResult r) { return r == ModemResult::Ok; });
+                        [](Transport&, ModemResult r) { return r == ModemResult::Ok; });
 }
 
 int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                      const char* dial, const char* number) {
     const std::string text = std::string(dial ? dial : "") + (number ? number : "");
     return modemCommand(ctx, timeoutMs, display, reply, replySize, dial ? &text : nullptr,
-                        [](SerialTransport&, ModemResult r) { return r == ModemResult::Connect; });
+                        [](Transport&, ModemResult r) { return r == ModemResult::Connect; });
 }
 
 int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                        const char* hangup) {
     const std::string text = hangup ? hangup : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, hangup ? &text : nullptr,
-                        [](SerialTransport& line, ModemResult r) {
+                        [](Transport& line, ModemResult r) {
                             // With the call down the line is the modem's again, whatever it said.
-                            line.modem().callEnded();
+                            line.modem()->callEnded();
                             return r == ModemResult::Ok || r == ModemResult::NoCarrier;
                         });
 }
 
 int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command) {
     return setupCall(ctx, [&](LinkState& s) -> int {
-        SerialTransport* line = serialLine(s);
+        Transport* line = modemLine(s);
         if (!line || !command) return 0;
-        return line->modem().send(*line, command, nullptr) ? 1 : 0;
+        return line->modem()->send(*line, command, nullptr) ? 1 : 0;
     });
 }
 
 int Tarvex_ModemEcho(TarvexContext* ctx, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return setupCall(ctx, [&](LinkState& s) -> int {
-        SerialTransport* line = serialLine(s);
+        Transport* line = modemLine(s);
         if (!line) return 0;
-        return line->modem().echo(*line, buffer, size);
+        return line->modem()->echo(*line, buffer, size);
     });
 }
 

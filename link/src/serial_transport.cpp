@@ -62,6 +62,11 @@ bool SerialTransport::setSettings(const LineSettings& settings) {
     return true;
 }
 
+Transport::Retune SerialTransport::retune(int port, const LineSettings& settings) {
+    if (port != portNumber_ || !isOpen()) return Retune::NotThisLine;
+    return setSettings(settings) ? Retune::Applied : Retune::Failed;
+}
+
 int SerialTransport::wireMs(size_t bytes) const {
     // A modem call may run slower between the modems than between PC and modem.
     LineSettings wire = settings_;

@@ -39,15 +39,17 @@ public:
     int restTimeoutMs(size_t bytes) const override;
     bool wantsAckPause() const override { return true; }
     std::string lastError() const override { return error_; }
-    // The last open failed because this user may not open the device (not in its group).
-    bool permissionDenied() const;
+    // The serial reason names its port and device itself.
+    std::string reason(const std::string&) const override { return error_; }
+    bool permissionDenied() const override;
+    Retune retune(int port, const LineSettings& settings) override;
 
     // New settings; taken at once when the port is open, else at the next open.
     bool setSettings(const LineSettings& settings);
     const LineSettings& settings() const { return settings_; }
     int portNumber() const { return portNumber_; }
 
-    Modem& modem() { return modem_; }
+    Modem* modem() override { return &modem_; }
     bool reachesTerminals() const override { return !modem_.holdsLine(); }
 
 private:

@@ -3,12 +3,16 @@
 // knows which one it talks through.
 #pragma once
 
+#include "line_settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace tarvex::link {
+
+class Modem;
 
 class Transport {
 public:
@@ -61,6 +65,21 @@ public:
 
     // The operating system's word on the last failure, for whoever asks.
     virtual std::string lastError() const = 0;
+    // What the caller is told when the line could not be opened or closed by itself. lineName
+    // is what the set-up call named ("host:port"); a line whose error names it already says so.
+    virtual std::string reason(const std::string& lineName) const { return lineName + ": " + lastError(); }
+    // The last open failed because this user may not open the line (not in the device's group).
+    virtual bool permissionDenied() const { return false; }
+
+    // New rate, stop bits or parity for COM`port`, taken at once when this is that port's line.
+    enum class Retune { NotThisLine, Applied, Failed };
+    virtual Retune retune(int port, const LineSettings& settings) {
+        static_cast<void>(port);
+        static_cast<void>(settings);
+        return Retune::NotThisLine;
+    }
+    // The modem in front of the line, nullptr when it has none.
+    virtual Modem* modem() { return nullptr; }
 };
 
 }  // namespace tarvex::link

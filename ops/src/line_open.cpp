@@ -1,5 +1,7 @@
 #include "ops/line_open.h"
 
+#include "ops/line_type.h"
+
 #include <string>
 
 namespace ops {
@@ -11,13 +13,8 @@ std::string Text(std::string_view s) { return std::string(s); }
 }  // namespace
 
 int ChooseLine(TarvexContext& link, const core::LocationRecord& loc) {
-    if (loc.type == core::kTypeTcpIp) {
-        const std::string address = Text(core::FieldText(loc.ipAddress));
-        const std::string port = Text(core::FieldText(loc.port));
-        const std::string timeout = Text(core::FieldText(loc.timeout));
-        return Tarvex_TcpIp(&link, address.c_str(), port.c_str(), timeout.c_str());
-    }
-    return Tarvex_SetupEx(&link, loc.comm.port, loc.comm.baud, loc.comm.stopBits, loc.comm.parity);
+    const LineType* type = LineTypeOf(loc);
+    return type ? type->choose(link, loc) : 0;
 }
 
 int DialModem(TarvexContext& link, const core::LocationRecord& loc, TarvexDisplay* display) {

@@ -1,6 +1,7 @@
 #include "ops/location_lock.h"
 
 #include "core/platform.h"
+#include "ops/line_type.h"
 
 #include <system_error>
 
@@ -56,13 +57,8 @@ LockHolder ThisProcess(std::string program, std::string location) {
 }
 
 std::string LineLockName(const core::LocationRecord& location) {
-    std::string name;
-    if (location.type == core::kTypeTcpIp) {
-        name = "tcp-" + std::string(core::FieldText(location.ipAddress)) + "-" +
-               std::string(core::FieldText(location.port));
-    } else {
-        name = "com" + std::to_string(location.comm.port);
-    }
+    const LineType* type = LineTypeOf(location);
+    std::string name = type ? type->lockKey(location) : "type" + std::to_string(location.type);
     for (char& c : name) {
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                           c == '.' || c == '-';

@@ -95,7 +95,7 @@ TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
         fs::create_directories(dir / ("site" + std::to_string(i)));
         tcpLocation("Site " + std::to_string(i), "A", serve(line), "1", dir / ("site" + std::to_string(i)));
     }
-    location("Serial one", core::kTypeDirect, "A");  // not polled side by side
+    location("Dial-up", core::kTypeModem, "A");  // not polled side by side
 
     const Ran r = tarvex({"poll", "--all-locations", "--jobs", "3", "--locations", "Site 0,Site 2"});
     ASSERT_EQ(r.exit, 0) << r.err;
@@ -117,13 +117,16 @@ TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
     const int port = serve(line);
     tcpLocation("One", "A", port);
     tcpLocation("Two", "A", port);  // the same local directory as One
-    location("Serial one", core::kTypeDirect, "A");
+    fs::create_directories(dir / "again");
+    tcpLocation("Again", "A", port, "1", dir / "again");  // One's line in a directory of its own
+    location("Dial-up", core::kTypeModem, "A");
     const struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
         {{"poll", "--all-locations"}, "polls into "},
-        {{"poll", "--all-locations", "--locations", "Serial one"}, "not a TCP/IP location"},
+        {{"poll", "--all-locations", "--locations", "Dial-up"}, "a modem location: its line is polled on its own"},
+        {{"poll", "--all-locations", "--locations", "One,Again"}, "Again: is on the line of One"},
         {{"poll", "--all-locations", "--locations", "Three"}, "Three: unknown location"},
         {{"poll", "--all-locations", "--file", "x.dat"}, "give no location, --address or --file"},
         {{"poll", "--all-locations", "--jobs", "0"}, ""},

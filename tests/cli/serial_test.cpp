@@ -101,6 +101,38 @@ TEST_F(SerialLine, TheModemIsDialledForTheCommandAndHungUpAfter) {
     EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n");
 }
 
+TEST_F(SerialLine, DirectLinesOnDifferentPortsArePolledSideBySide) {
+    serve(core::kTypeDirect);
+    tarvex::sim::Line other;
+    other.add('B', Model::KV410);
+    other.edit('B', [](tarvex::sim::Terminal& t) {
+        t.queueRecord(std::string_view("0002,OUT\r\n"));
+        t.queueRecord(std::string_view("0003,IN\r\n"));
+    });
+    tarvex::sim::PtyFront otherFront(other, {});
+    std::string error;
+    ASSERT_TRUE(otherFront.start(&error)) << error;
+    PortsFileEntry otherPort(otherFront.slavePath());
+    ASSERT_NE(otherPort.number(), 0);
+    fs::create_directories(dir / "gate");
+    location("Gate", core::kTypeDirect, "B", dir / "gate").comm.port = static_cast<std::uint8_t>(otherPort.number());
+    // A third location on Yard's port, with a folder of its own: it shares Yard's line.
+    fs::create_directories(dir / "again");
+    location("Yard again", core::kTypeDirect, "A", dir / "again").comm.port =
+        static_cast<std::uint8_t>(ports->number());
+
+    const Ran shared = tarvex({"poll", "--all-locations"});
+    EXPECT_EQ(shared.exit, 2);
+    EXPECT_NE(shared.err.find("Yard again: is on the line of Yard"), std::string::npos) << shared.err;
+
+    const Ran r = tarvex({"poll", "--all-locations", "--locations", "Yard,Gate"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n");
+    EXPECT_EQ(ReadFile(dir / "gate" / "Poll.Dat"), "0002,OUT\r\n0003,IN\r\n");
+    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 3 records, 0 with failures");
+    otherFront.stop();
+}
+
 TEST_F(SerialLine, ABusyNumberOrAMissingPortIsALineNotReached) {
     options.modemOptions.busyNumbers = {"5551234"};
     serve(core::kTypeModem);

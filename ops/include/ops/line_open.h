@@ -14,8 +14,8 @@ inline constexpr int kModemInitTimeoutMs = 5000;
 inline constexpr int kModemDialTimeoutMs = 60000;
 inline constexpr int kModemHangUpTimeoutMs = 60000;
 
-// Chooses the line: TCP/IP by the location's address, port and timeout texts, any other type by
-// its serial settings. 0 when the link library refused.
+// Chooses the line as the location's kind of line does it (ops/line_type.h). 0 when the link
+// library refused, or the record names no kind of line.
 int ChooseLine(TarvexContext& link, const core::LocationRecord& location);
 
 // The modem's initialisation with the location's init text, then the dial with its dial and call
