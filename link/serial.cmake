@@ -1,11 +1,13 @@
-# Serial lines and modems, compiled once: TarvexDll takes these objects, and the tests link them
-# directly to reach their classes.
+# Serial lines and modems, on ports of this computer or of network terminal servers (which take
+# the TCP/IP line for their connection), compiled once: TarvexDll takes these objects, and the
+# tests link them directly to reach their classes.
 set(serial_sources src/line_settings.cpp src/serial_port.cpp src/serial_port_posix.cpp
-    src/serial_port_win32.cpp src/port_map.cpp src/modem.cpp src/serial_transport.cpp)
+    src/serial_port_win32.cpp src/port_map.cpp src/modem.cpp src/serial_transport.cpp
+    src/telnet.cpp src/rfc2217_port.cpp src/tcp_transport.cpp)
 tarvex_platform_sources(serial_sources)
 add_library(tarvex_serial OBJECT ${serial_sources})
 target_include_directories(tarvex_serial PUBLIC
   $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/src> $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
 set_target_properties(tarvex_serial PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(tarvex_serial PUBLIC tarvex_codec tarvex_core)
+target_link_libraries(tarvex_serial PUBLIC tarvex_codec tarvex_net tarvex_core)
 tarvex_warnings(tarvex_serial)

@@ -2,6 +2,7 @@
 
 #include "core/ini_file.h"
 #include "core/platform.h"
+#include "rfc2217_port.h"
 #include "serial_port.h"
 
 #include <cstdlib>
@@ -45,7 +46,8 @@ PortSource devicePathFromMaps(const std::string& userText, const std::string& li
         device = defaultDeviceForPort(port);
         return PortSource::SystemDefault;
     }
-    if (!isDeviceName(*named)) return PortSource::Unusable;
+    std::string host, service;
+    if (!isDeviceName(*named) && !parseRfc2217Name(*named, host, service)) return PortSource::Unusable;
     device = *named;
     return source;
 }

@@ -1,7 +1,8 @@
 // Which device a port number names. COMn is looked up in the [Ports] section of TarvexDll.ini
 // ("COM3=/dev/ttyUSB0"): first in the user's own map (in the user's configuration folder, where
 // an installed copy's user can write), then in the map beside the library; a port neither names
-// is the system's own COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows).
+// is the system's own COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows). An entry
+// "COM5=rfc2217://HOST:PORT" makes COM5 a port of a network terminal server (rfc2217_port.h).
 #pragma once
 
 #include <string>

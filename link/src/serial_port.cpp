@@ -1,5 +1,7 @@
 #include "serial_port.h"
 
+#include <cerrno>
+
 namespace tarvex::link {
 
 bool SerialPort::fail(const std::string& what, const std::string& why, int err) {
@@ -8,6 +10,8 @@ bool SerialPort::fail(const std::string& what, const std::string& why, int err) 
     if (!why.empty()) error_ += " (" + why + ")";
     return false;
 }
+
+bool SerialPort::permissionDenied() const { return !isOpen() && (errno_ == EACCES || errno_ == EPERM); }
 
 long long SerialPort::writeLimitMs(size_t size) const { return wireTimeUs(settings_, size) / 1000 + 2000; }
 

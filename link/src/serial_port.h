@@ -3,7 +3,7 @@
 // serial_port_<system>.cpp the device calls.
 #pragma once
 
-#include "line_settings.h"
+#include "serial_device.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,31 +12,32 @@
 
 namespace tarvex::link {
 
-class SerialPort {
+class SerialPort final : public SerialDevice {
 public:
     SerialPort();
-    ~SerialPort();
+    ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device, takes it for this program alone and sets it up. When another program
     // holds it, fails with a lastError() that says so.
-    bool open(const std::string& path, const LineSettings& settings);
+    bool open(const std::string& path, const LineSettings& settings) override;
     // New rate, stop bits or parity on the open device, without closing it.
-    bool apply(const LineSettings& settings);
-    void close();
-    bool isOpen() const;
+    bool apply(const LineSettings& settings) override;
+    void close() override;
+    bool isOpen() const override;
 
     // Writes everything and waits until it has left the port. false on failure or when the
     // device takes nothing for longer than the bytes' wire time plus two seconds.
-    bool write(const uint8_t* data, size_t size);
+    bool write(const uint8_t* data, size_t size) override;
     // What arrives within timeoutMs: bytes read, 0 on time-out, -1 when the device failed.
-    long read(uint8_t* data, size_t room, int timeoutMs);
-    void discardInput();
+    long read(uint8_t* data, size_t room, int timeoutMs) override;
+    void discardInput() override;
 
     const LineSettings& settings() const { return settings_; }
     const std::string& path() const { return path_; }
-    const std::string& lastError() const { return error_; }
+    const std::string& lastError() const override { return error_; }
+    bool permissionDenied() const override;
     // The system's error number behind lastError(), 0 when it had none.
     int lastErrno() const { return errno_; }
 

@@ -4,7 +4,6 @@
 #include "port_map.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace tarvex::link {
 
@@ -18,8 +17,9 @@ bool SerialTransport::open() {
         return false;
     }
     modem_.forget();
-    if (!port_.open(device, settings_)) {
-        error_ = "COM" + std::to_string(portNumber_) + " " + port_.lastError();
+    port_ = makeSerialDevice(device);
+    if (!port_->open(device, settings_)) {
+        error_ = "COM" + std::to_string(portNumber_) + " " + port_->lastError();
         return false;
     }
     error_.clear();
@@ -27,35 +27,37 @@ bool SerialTransport::open() {
 }
 
 bool SerialTransport::permissionDenied() const {
-    return !port_.isOpen() && (port_.lastErrno() == EACCES || port_.lastErrno() == EPERM);
+    return port_ && port_->permissionDenied();
 }
 
 void SerialTransport::close() {
-    port_.close();
+    if (port_) port_->close();
     modem_.forget();
 }
 
 // A port that fails (an adapter pulled out, the far end of a pseudo-terminal gone) ends the
 // line, as a closed connection does on TCP/IP: the caller sees "line open" drop.
 bool SerialTransport::write(const uint8_t* data, size_t size) {
-    if (port_.write(data, size)) return true;
-    error_ = port_.lastError();
+    if (!port_) return false;
+    if (port_->write(data, size)) return true;
+    error_ = port_->lastError();
     close();
     return false;
 }
 
 long SerialTransport::read(uint8_t* data, size_t room, int timeoutMs) {
-    const long n = port_.read(data, room, timeoutMs);
+    if (!port_) return -1;
+    const long n = port_->read(data, room, timeoutMs);
     if (n < 0) {
-        error_ = port_.lastError();
+        error_ = port_->lastError();
         close();
     }
     return n;
 }
 
 bool SerialTransport::setSettings(const LineSettings& settings) {
-    if (port_.isOpen() && !port_.apply(settings)) {
-        error_ = port_.lastError();
+    if (isOpen() && !port_->apply(settings)) {
+        error_ = port_->lastError();
         return false;
     }
     settings_ = settings;
@@ -76,7 +78,8 @@ int SerialTransport::wireMs(size_t bytes) const {
 }
 
 int SerialTransport::marginMs() const {
-    return static_cast<int>((wireTimeUs(settings_, kMarginChars) + 999) / 1000) + kMarginMs;
+    return static_cast<int>((wireTimeUs(settings_, kMarginChars) + 999) / 1000) + kMarginMs +
+           (port_ ? port_->latencyMs() : 0);
 }
 
 int SerialTransport::modemDelayMs() const { return modem_.connectRate() != 0 ? kModemDelayMs : 0; }

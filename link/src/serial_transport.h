@@ -4,7 +4,9 @@
 
 #include "line_settings.h"
 #include "modem.h"
-#include "serial_port.h"
+#include "serial_device.h"
+
+#include <memory>
 #include "transport.h"
 
 namespace tarvex::link {
@@ -22,13 +24,16 @@ public:
 
     SerialTransport(int portNumber, const LineSettings& settings);
 
-    // Finds the device of the port number (ports file beside the library) and opens it.
+    // Finds the device of the port number in the port maps (a port of this computer or of a
+    // terminal server) and opens it.
     bool open() override;
     void close() override;
-    bool isOpen() const override { return port_.isOpen(); }
+    bool isOpen() const override { return port_ && port_->isOpen(); }
     bool write(const uint8_t* data, size_t size) override;
     long read(uint8_t* data, size_t room, int timeoutMs) override;
-    void discardInput() override { port_.discardInput(); }
+    void discardInput() override {
+        if (port_) port_->discardInput();
+    }
     int answerTimeoutMs(size_t bytes) const override;
     // The longest answer in full. The protocol core waits by the first-byte and rest waits
     // below instead; this stays the whole-try wait for a core that cannot follow the bytes.
@@ -60,7 +65,7 @@ private:
 
     int portNumber_;
     LineSettings settings_;
-    SerialPort port_;
+    std::unique_ptr<SerialDevice> port_;
     Modem modem_;
     std::string error_;
 };

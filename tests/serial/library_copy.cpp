@@ -34,7 +34,7 @@ LibraryCopy::LibraryCopy() {
     TARVEX_FN(ModemInit) TARVEX_FN(ModemDial) TARVEX_FN(ModemHangUp) TARVEX_FN(ModemATCmd)
     TARVEX_FN(ModemEcho) TARVEX_FN(ACK) TARVEX_FN(NAK) TARVEX_FN(BELL) TARVEX_FN(ESC_9)
     TARVEX_FN(GetVersion) TARVEX_FN(ESC_C) TARVEX_FN(ESC_J) TARVEX_FN(ESC_L) TARVEX_FN(ESC_U)
-    TARVEX_FN(ESC_Y) TARVEX_FN(ESC_Z) TARVEX_FN(POLL) TARVEX_FN(DelayEx)
+    TARVEX_FN(ESC_Y) TARVEX_FN(ESC_Z) TARVEX_FN(POLL) TARVEX_FN(DelayEx) TARVEX_FN(LastError)
 #undef TARVEX_FN
     if (!error_.empty()) {
         ::dlclose(handle_);
