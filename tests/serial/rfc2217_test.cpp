@@ -9,6 +9,7 @@
 
 #include "ops/auto_rate.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -181,6 +182,94 @@ TEST_F(ThroughTerminalServer, AutoRateFindsTheTerminalsRateAndTheServersPortRuns
     ASSERT_NE(api().SetupEx(&ctx, test::kCom, '8', '2', 'N'), 0);
     EXPECT_EQ(test::versionOf(api(), &ctx, 'B'), "");
     EXPECT_EQ(lastRateSet(), "19200 8N2");
+}
+
+// Bytes the telnet framing must carry untouched: every value, runs of 0xFF, and what would be
+// commands (IAC SB ..., IAC DO ...) if an IAC went out undoubled.
+sim::Bytes TelnetHostileBytes(size_t n) {
+    sim::Bytes b(n);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = uint8_t(x >> 16);
+    }
+    const uint8_t traps[] = {0xff, 0xff, 0xff, 0xfa, 0x2c, 0x01, 0xff, 0xf0, 0xff, 0xfd, 0x00, '\r', 0x00, '\r', '\n'};
+    for (size_t at = 0; at + sizeof traps < n; at += 97) std::memcpy(b.data() + at, traps, sizeof traps);
+    return b;
+}
+
+TEST_F(ThroughTerminalServer, CopiesBothWaysArriveBitExact) {
+    options.rate = sim::LineRate{57600, 1, 'N'};
+    startServer();
+    ASSERT_TRUE(open('A')) << server.logText();
+    const sim::Bytes data = TelnetHostileBytes(4 * 1024);
+    const char name[] = "SERVER.DAT";
+    ASSERT_EQ(api().ESC_L(&ctx, 'B', name, uint8_t(sizeof name - 1)), TARVEX_ACK);
+    for (size_t at = 0; at < data.size();) {
+        uint8_t block[TARVEX_MAX_BLOCK];
+        uint8_t len = uint8_t(std::min<size_t>(sizeof block, data.size() - at));
+        std::memcpy(block, data.data() + at, len);
+        ASSERT_EQ(api().ESC_Y(&ctx, 'B', block, &len), TARVEX_ACK) << "at " << at;
+        at += len;
+    }
+    ASSERT_EQ(api().ESC_Z(&ctx, 'B'), TARVEX_ACK);
+    sim::Bytes stored;
+    line.inspect('B', [&](const sim::Terminal& t) {
+        for (const auto& [n, f] : t.files)
+            if (n == name) stored = f.data;
+    });
+    EXPECT_TRUE(stored == data) << "stored " << stored.size() << " of " << data.size();
+
+    ASSERT_EQ(api().ESC_U(&ctx, 'B', name, uint8_t(sizeof name - 1)), TARVEX_ACK);
+    sim::Bytes back;
+    for (int blocks = 0; blocks < 200; ++blocks) {
+        uint8_t block[255];
+        uint8_t len = 0;
+        const int r = api().ESC_Y(&ctx, 'B', block, &len);
+        ASSERT_TRUE(r == TARVEX_OK || r == TARVEX_EOF) << r;
+        if (r == TARVEX_EOF) break;
+        back.insert(back.end(), block, block + len);
+        api().ACK(&ctx, 'B');
+    }
+    api().ESC_Z(&ctx, 'B');
+    EXPECT_TRUE(back == data) << "read " << back.size() << " of " << data.size();
+    EXPECT_EQ(front->framesNotHeard(), 0u);
+}
+
+// Ten thousand records, each with bytes the framing must not take for commands, reach the PC
+// once each and in order; the terminal has none left.
+TEST_F(ThroughTerminalServer, TenThousandRecordsArriveOnceEachInOrder) {
+    constexpr int kRecords = 10000;
+    options.rate = sim::LineRate{57600, 1, 'N'};
+    line.edit('C', [](sim::Terminal& t) {
+        t.records.clear();
+        for (int i = 0; i < kRecords; ++i) {
+            char rec[32];
+            const int n = std::snprintf(rec, sizeof rec, "%05d\xff\xff,IN\r", i);
+            t.queueRecord(std::string_view(rec, size_t(n)));
+        }
+    });
+    startServer();
+    ASSERT_TRUE(open('A')) << server.logText();
+    std::vector<int> got;
+    int status = TARVEX_OK;
+    for (int guard = 0; guard < kRecords + 10; ++guard) {
+        uint8_t rec[255];
+        uint8_t len = sizeof rec;
+        status = api().POLL(&ctx, 'C', rec, &len);
+        if (status != TARVEX_OK) break;
+        ASSERT_EQ(len, 11) << "record " << got.size();
+        ASSERT_EQ(rec[5], 0xff);
+        ASSERT_EQ(rec[6], 0xff);
+        got.push_back(std::atoi(reinterpret_cast<const char*>(rec)));
+        ASSERT_EQ(api().ACK(&ctx, 'C'), TARVEX_ACK);
+    }
+    EXPECT_EQ(status, TARVEX_EOT);
+    ASSERT_EQ(got.size(), size_t(kRecords));
+    for (int i = 0; i < kRecords; ++i) ASSERT_EQ(got[size_t(i)], i);
+    size_t left = 1;
+    line.inspect('C', [&](const sim::Terminal& t) { left = t.records.size(); });
+    EXPECT_EQ(left, 0u);
 }
 
 TEST_F(ThroughTerminalServer, ATerminalServerThatIsNotThereIsALineNotReached) {
