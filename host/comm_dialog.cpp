@@ -1,6 +1,7 @@
 #include "comm_dialog.h"
 
-#include "location_fields.h"
+#include "core/location_fields.h"
+#include "core/location_rules.h"
 #include "port_device_dialog.h"
 #include "serial_devices.h"
 #include "string_table.h"
@@ -17,7 +18,6 @@
 namespace host {
 
 namespace {
-constexpr int kDefaultBaudEntry = 5;  // 9600 bit/s
 
 // Draws each port of the open list with the device it maps to beside its number.
 class PortDelegate : public QStyledItemDelegate {
@@ -68,17 +68,17 @@ CommDialog::CommDialog(core::CommParams& comm, QWidget* parent) : ui::Dialog(par
 
     for (int id = kStrBaud300; id <= kStrBaud300 + 8; ++id) baud_->addItem(HostText(id));
     uint8_t code = static_cast<uint8_t>(comm_.baud);
-    baud_->setCurrentIndex(BaudEntryOfCode(code));
+    baud_->setCurrentIndex(core::BaudEntryOfCode(code));
     comm_.baud = static_cast<char>(code);
 
     stops_->button(comm_.stopBits == '1' ? 0 : 1)->setChecked(true);
-    parity_->button(ParityButtonOfByte(static_cast<uint8_t>(comm_.parity)))->setChecked(true);
+    parity_->button(core::ParityButtonOfByte(static_cast<uint8_t>(comm_.parity)))->setChecked(true);
 
     for (int n = 1; n <= 128; ++n) port_->addItem(QStringLiteral(" Com%1:").arg(n));
     readPortDevices();
     port_->view()->setMinimumWidth(port_->width() * 3);
     connect(port_, &QComboBox::currentIndexChanged, this, [this] { showPortDevice(); });
-    port_->setCurrentIndex(PortEntryOfNumber(comm_.port));
+    port_->setCurrentIndex(core::PortEntryOfNumber(comm_.port));
 
     ui::CentreInWorkArea(this);
     control(ui::IdOk)->setFocus();
@@ -106,10 +106,11 @@ void CommDialog::command(int id) {
             return;
         }
         case kIdDefault: {
-            baud_->setCurrentIndex(kDefaultBaudEntry);
-            stops_->button(0)->setChecked(true);
-            parity_->button(0)->setChecked(true);
-            port_->setCurrentIndex(0);
+            uint8_t code = static_cast<uint8_t>(core::kDefaultBaudCode);
+            baud_->setCurrentIndex(core::BaudEntryOfCode(code));
+            stops_->button(core::kDefaultStopBits == '1' ? 0 : 1)->setChecked(true);
+            parity_->button(core::ParityButtonOfByte(static_cast<uint8_t>(core::kDefaultParity)))->setChecked(true);
+            port_->setCurrentIndex(core::kDefaultComPort - 1);
             auto* ok = controlAs<QPushButton>(ui::IdOk);
             ok->setDefault(true);
             ok->setFocus();
@@ -117,9 +118,9 @@ void CommDialog::command(int id) {
         }
         case ui::IdOk:
             // A code the list does not show (above "A") is kept rather than replaced.
-            if (baud_->currentIndex() >= 0) comm_.baud = BaudCodeOfEntry(baud_->currentIndex());
+            if (baud_->currentIndex() >= 0) comm_.baud = core::BaudCodeOfEntry(baud_->currentIndex());
             comm_.stopBits = stops_->checkedId() == 0 ? '1' : '2';
-            comm_.parity = ParityByteOfButton(parity_->checkedId());
+            comm_.parity = core::ParityByteOfButton(parity_->checkedId());
             comm_.port = static_cast<uint8_t>(port_->currentIndex() + 1);
             endDialog(ui::IdOk);
             return;

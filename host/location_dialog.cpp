@@ -2,7 +2,7 @@
 
 #include "addresses_dialog.h"
 #include "comm_dialog.h"
-#include "location_fields.h"
+#include "core/location_fields.h"
 #include "ops/line_type.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
@@ -132,7 +132,7 @@ void LocationDialog::load() {
 
     ui::LineList* timeout = timeoutList();
     for (int v = 1; v <= kTimeoutValues; ++v) timeout->addLine(QString::number(v));
-    const int value = ReadTimeoutField(record_.timeout);
+    const int value = core::ReadTimeoutField(record_.timeout);
     if (value >= 1 && value <= kTimeoutValues) {
         timeout->setSelectedLine(value - 1);
         timeout->setTopLine(value - 1);
@@ -198,7 +198,7 @@ void LocationDialog::onOk() {
     store(record_.hangup, core::kRecHangupSize, kIdHangup);
     store(record_.ipAddress, core::kRecIpAddressSize, kIdIpAddress);
     store(record_.port, core::kRecPortSize, kIdPort);
-    StoreTimeoutField(record_.timeout, timeoutList()->topLine());
+    core::StoreTimeoutField(record_.timeout, timeoutList()->topLine());
     endDialog(ui::IdOk);
 }
 

@@ -1,4 +1,4 @@
-#include "location_fields.h"
+#include "core/location_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(LocationFields, TimeoutTextsAreReadAndRepaired) {
     for (const Case& c : cases) {
         char field[8] = {};
         std::memcpy(field, c.stored, std::strlen(c.stored));
-        EXPECT_EQ(host::ReadTimeoutField(field), c.value) << c.stored;
+        EXPECT_EQ(core::ReadTimeoutField(field), c.value) << c.stored;
         EXPECT_EQ(Text(field), c.after) << c.stored;
     }
 }
@@ -29,18 +29,18 @@ TEST(LocationFields, TimeoutTextsAreReadAndRepaired) {
 TEST(LocationFields, ATimeoutFieldWithoutTerminatorIsReadWithinItsBounds) {
     char field[8];
     std::memset(field, '9', sizeof field);
-    EXPECT_EQ(host::ReadTimeoutField(field), 99999999);
+    EXPECT_EQ(core::ReadTimeoutField(field), 99999999);
 }
 
 TEST(LocationFields, TheTimeoutStoredIsTheTopLine) {
     char field[8];
     std::memset(field, 'x', sizeof field);
-    host::StoreTimeoutField(field, 4);
+    core::StoreTimeoutField(field, 4);
     EXPECT_EQ(Text(field), "5");
     EXPECT_EQ(field[1], '\0');
-    host::StoreTimeoutField(field, 0);
+    core::StoreTimeoutField(field, 0);
     EXPECT_EQ(Text(field), "1");
-    host::StoreTimeoutField(field, 7);  // past the list: counts as the first line
+    core::StoreTimeoutField(field, 7);  // past the list: counts as the first line
     EXPECT_EQ(Text(field), "1");
 }
 
@@ -53,22 +53,22 @@ TEST(LocationFields, BaudCodesMapToListEntriesAndBack) {
                  {'1', 0, '2'}, {0, 0, '2'},   {'B', -1, 'B'}, {':', -1, ':'}};
     for (const Case& c : cases) {
         uint8_t code = c.code;
-        EXPECT_EQ(host::BaudEntryOfCode(code), c.entry) << int(c.code);
+        EXPECT_EQ(core::BaudEntryOfCode(code), c.entry) << int(c.code);
         EXPECT_EQ(code, c.after) << int(c.code);
     }
     for (int e = 0; e <= 8; ++e) {
-        uint8_t code = static_cast<uint8_t>(host::BaudCodeOfEntry(e));
-        EXPECT_EQ(host::BaudEntryOfCode(code), e);
+        uint8_t code = static_cast<uint8_t>(core::BaudCodeOfEntry(e));
+        EXPECT_EQ(core::BaudEntryOfCode(code), e);
     }
 }
 
 TEST(LocationFields, ParityAndPortRepairs) {
-    EXPECT_EQ(host::ParityButtonOfByte('N'), 0);
-    EXPECT_EQ(host::ParityButtonOfByte('O'), 1);
-    EXPECT_EQ(host::ParityButtonOfByte('E'), 2);
-    EXPECT_EQ(host::ParityButtonOfByte('o'), 0);
-    EXPECT_EQ(host::ParityByteOfButton(2), 'E');
-    EXPECT_EQ(host::ParityByteOfButton(-1), 'N');
+    EXPECT_EQ(core::ParityButtonOfByte('N'), 0);
+    EXPECT_EQ(core::ParityButtonOfByte('O'), 1);
+    EXPECT_EQ(core::ParityButtonOfByte('E'), 2);
+    EXPECT_EQ(core::ParityButtonOfByte('o'), 0);
+    EXPECT_EQ(core::ParityByteOfButton(2), 'E');
+    EXPECT_EQ(core::ParityByteOfButton(-1), 'N');
 
     struct Case {
         uint8_t port;
@@ -77,7 +77,7 @@ TEST(LocationFields, ParityAndPortRepairs) {
     } ports[] = {{1, 0, 1}, {128, 127, 128}, {0, 0, 1}, {129, 0, 1}, {255, 0, 1}};
     for (const Case& c : ports) {
         uint8_t p = c.port;
-        EXPECT_EQ(host::PortEntryOfNumber(p), c.entry);
+        EXPECT_EQ(core::PortEntryOfNumber(p), c.entry);
         EXPECT_EQ(p, c.after);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "ui/message_box.h"
 
+#include "core/location_rules.h"
+
 #include <QList>
 
 namespace ui {
@@ -12,13 +14,7 @@ std::optional<char32_t> FirstUnstorable(const QString& s) {
     return std::nullopt;
 }
 
-QString UnstorableText(char32_t c) {
-    const QString shown = QString::fromUcs4(&c, 1);
-    const QString code = QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return QStringLiteral("The character \"%1\" (U+%2) cannot be stored in this field: it keeps one byte "
-                          "per character (Western European letters only). Please type another one.")
-        .arg(shown, code);
-}
+QString UnstorableText(char32_t c) { return QString::fromStdString(core::UnstorableText(c)); }
 
 bool RefuseUnstorable(QWidget* owner, const QString& text, const QString& caption) {
     const std::optional<char32_t> c = FirstUnstorable(text);

@@ -1,10 +1,10 @@
-#include "location_fields.h"
+#include "core/location_fields.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace host {
+namespace core {
 
 int ReadTimeoutField(char (&timeout)[8]) {
     char text[sizeof timeout + 1] = {};
@@ -52,4 +52,4 @@ int PortEntryOfNumber(uint8_t& port) {
     return port - 1;
 }
 
-}  // namespace host
+}  // namespace core

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace core {
 
 // The timeout field (8 bytes, decimal text "1" to "5"). Reads the stored text as a decimal
 // number; a text that does not read as one is replaced by "1". Returns the value (which may lie
@@ -28,4 +28,4 @@ char ParityByteOfButton(int button);
 // is first set to 1 in place.
 int PortEntryOfNumber(uint8_t& port);
 
-}  // namespace host
+}  // namespace core
