@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/config_file.h"
 #include "core/history.h"
+#include "core/safe_text.h"
 #include "ops/journal.h"
 #include "ops/line_type.h"
 #include "ops/local_files.h"
@@ -19,6 +20,19 @@ namespace {
 
 ops::Journal* JournalOfRun() { return ops::ProcessJournal("tarvex"); }
 
+// The last guard before a text line reaches the terminal: every column escaped of its control
+// bytes; the TABs between the columns stay.
+std::string SafeColumns(std::string_view text) {
+    std::string out;
+    for (;;) {
+        const std::size_t tab = text.find('\t');
+        out += core::EscapeControls(text.substr(0, tab));
+        if (tab == std::string_view::npos) return out;
+        out += '\t';
+        text.remove_prefix(tab + 1);
+    }
+}
+
 }  // namespace
 
 Report::Report(const CommonOptions& options) : options_(options) {}
@@ -29,7 +43,7 @@ void Report::result(const std::string& text, const nlohmann::json& object) {
     if (options_.json)
         std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     else
-        std::cout << text << '\n';
+        std::cout << SafeColumns(text) << '\n';
     std::cout.flush();
 }
 
@@ -40,9 +54,9 @@ void Report::note(int code) {
 
 int Report::fail(int code, std::string_view location, char address, std::string_view reason) {
     std::string line = "tarvex: ";
-    if (!location.empty()) line += std::string(location) + ": ";
+    if (!location.empty()) line += core::EscapeControls(location) + ": ";
     if (address) line += std::string(1, address) + ": ";
-    line += reason;
+    line += core::EscapeControls(reason);
     std::lock_guard<std::mutex> hold(mutex_);
     worst_ = std::max(worst_, code);
     std::cout.flush();
@@ -62,8 +76,8 @@ void Report::writeHistory(std::string_view location, char address, std::string_v
     if (ops::Journal* journal = JournalOfRun()) journal->append(location, address, line);
     if (!options_.verbose || line.empty()) return;
     std::lock_guard<std::mutex> hold(mutex_);
-    std::cerr << core::HistoryLabel(line.front()) << ' ' << location << ' ' << (address ? address : '-')
-              << ' ' << line.substr(1) << '\n';
+    std::cerr << core::HistoryLabel(line.front()) << ' ' << core::EscapeControls(location) << ' '
+              << (address ? address : '-') << ' ' << core::EscapeControls(line.substr(1)) << '\n';
 }
 
 void Report::verbose(std::string_view text) {
@@ -84,10 +98,10 @@ void Report::exchange(std::string_view location, char address, const std::option
     if (!statusLine.empty()) writeHistory(location, address, statusLine);
 }
 
-std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error) {
+std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error, bool mayBeMissing) {
     Configuration c;
     if (!option.empty()) {
-        c.path = option;
+        c.path = c.writePath = option;
     } else {
         // Where TarvexApp looks: beside the program (tarvex sits beside TarvexApp), or the
         // user's copy when the program folder cannot be written.
@@ -98,13 +112,17 @@ std::optional<Configuration> LoadConfiguration(const std::string& option, std::s
         if (const std::string folder = UserConfigFolder(); !folder.empty())
             paths.user = (std::filesystem::path(folder) / "TarvexApp" / "TarvexApp.cfg").string();
         c.path = core::ConfigReadPath(paths);
+        c.writePath = core::ConfigWritePath(paths);
     }
     c.block = std::make_unique<core::ConfigBlock>();
+    std::error_code ec;
+    c.exists = std::filesystem::exists(c.path, ec);
+    if (!c.exists) c.path = c.writePath;  // nothing to read: name the file that will be made
     if (!core::ReadConfiguration(*c.block, c.path)) {
-        std::error_code ec;
-        *error = c.path + (std::filesystem::exists(c.path, ec) ? ": not a whole configuration file"
-                                                               : ": no configuration file (set up locations "
-                                                                 "in TarvexApp, or give --config)");
+        if (!c.exists && mayBeMissing) return c;
+        *error = c.path + (c.exists ? ": not a whole configuration file"
+                                    : ": no configuration file (add a location with tarvex location add, "
+                                      "set one up in TarvexApp, or give --config)");
         return std::nullopt;
     }
     return c;

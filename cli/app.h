@@ -75,13 +75,17 @@ private:
 
 // The configuration a command works on.
 struct Configuration {
-    std::string path;
+    std::string path;       // the file read
+    std::string writePath;  // the file a change goes to (the one TarvexApp writes)
+    bool exists = false;    // false: no file yet, an empty table
     std::unique_ptr<core::ConfigBlock> block;
 };
 
-// Reads the file of --config, or the one TarvexApp would read. An error message when there is
-// no whole configuration to read.
-std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error);
+// Reads the file of --config, or the one TarvexApp would read. An error message naming the file
+// the program works on when there is no whole configuration to read; with mayBeMissing, no
+// file at all is an empty table instead (a file that is there but short is still refused).
+std::optional<Configuration> LoadConfiguration(const std::string& option, std::string* error,
+                                               bool mayBeMissing = false);
 
 // The location named exactly so (names are case-sensitive, as in the window); nullptr for none.
 const core::LocationRecord* FindLocation(const core::ConfigBlock& block, std::string_view name);

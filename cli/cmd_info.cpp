@@ -4,6 +4,7 @@
 
 #include "core/address.h"
 #include "core/list_lines.h"
+#include "core/safe_text.h"
 #include "ops/decimal.h"
 #include "ops/terminal_refresh.h"
 #include "session.h"
@@ -31,7 +32,7 @@ int Locations(Report& report, Configuration& config) {
         const core::LocationRecord& l = core::LocationAt(*config.block, i);
         const std::string name = NameOf(l);
         if (name.empty()) continue;
-        report.result(name + "\t" + TypeName(l) + "\t" + LineText(l) + "\t" + AddressesInUse(l),
+        report.result(core::EscapeName(name) + "\t" + TypeName(l) + "\t" + LineText(l) + "\t" + AddressesInUse(l),
                       json{{"location", name},
                            {"type", TypeName(l)},
                            {"line", LineText(l)},
@@ -91,7 +92,8 @@ int List(Report& report, Configuration& config, const Target& t) {
     for (char letter : Letters(*loc, only)) {
         if (!Header(report, session, letter)) continue;
         ops::ListTerminalFiles(session.link(), letter, [&](const ops::TerminalFile& f) {
-            const std::string text = std::string(1, letter) + ":\\" + f.name;
+            // A name holding a newline, an ESC or a TAB is the terminal's to choose: shown escaped.
+            const std::string text = std::string(1, letter) + ":\\" + core::EscapeName(f.name);
             json o{{"location", session.name()}, {"address", std::string(1, letter)}, {"name", f.name}};
             std::string line = text;
             if (f.info.exists()) {

@@ -17,6 +17,8 @@ struct Command {
     CLI::App* app = nullptr;
     // Runs the command on the configuration; the exit code.
     std::function<int(Report&, Configuration&)> run;
+    // The command makes the configuration when there is none yet (location, ports, port-map).
+    bool mayCreateConfiguration = false;
 };
 using Commands = std::vector<Command>;
 
@@ -24,6 +26,8 @@ void AddInfoCommands(CLI::App& app, Commands& commands);      // locations, term
 void AddFileCommands(CLI::App& app, Commands& commands);      // get, put, delete
 void AddPollCommand(CLI::App& app, Commands& commands);       // poll
 void AddTerminalCommands(CLI::App& app, Commands& commands);  // clock, run, reset
+void AddLocationCommand(CLI::App& app, Commands& commands);   // location add|edit|remove|show|export|import
+void AddPortCommands(CLI::App& app, Commands& commands);      // ports, port-map
 
 // The location a command names, or a usage failure reported. The configuration path is named
 // in the message, so a wrong --config shows at once.

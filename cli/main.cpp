@@ -33,11 +33,30 @@ std::string CommandWord(int argc, char** argv) {
     return {};
 }
 
-// The command the line named, or the program itself: whose usage a refusal shows.
+// The command the line named (down to a subcommand of it: "location add"), or the program
+// itself: whose usage a refusal shows.
 const CLI::App* Named(const CLI::App& app, const cli::Commands& commands) {
-    for (const cli::Command& c : commands)
-        if (c.app->parsed()) return c.app;
+    for (const cli::Command& c : commands) {
+        if (!c.app->parsed()) continue;
+        const CLI::App* named = c.app;
+        for (bool deeper = true; deeper;) {
+            deeper = false;
+            for (const CLI::App* sub : named->get_subcommands([](const CLI::App* s) { return s->parsed(); })) {
+                named = sub;
+                deeper = true;
+                break;
+            }
+        }
+        return named;
+    }
     return &app;
+}
+
+// "tarvex location add" for the usage line of a subcommand.
+std::string UsageName(const CLI::App* named) {
+    std::string name;
+    for (const CLI::App* a = named; a && a->get_parent(); a = a->get_parent()) name = " " + a->get_name() + name;
+    return "tarvex" + name;
 }
 
 // An option word that neither the command nor the program knows. The parser names a missing
@@ -77,6 +96,8 @@ int main(int argc, char** argv) {
     cli::AddFileCommands(app, commands);
     cli::AddPollCommand(app, commands);
     cli::AddTerminalCommands(app, commands);
+    cli::AddLocationCommand(app, commands);
+    cli::AddPortCommands(app, commands);
 
     try {
         const std::string word = CommandWord(argc, argv);
@@ -87,7 +108,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
         const CLI::App* named = Named(app, commands);
-        const std::string name = named == &app ? std::string("tarvex") : "tarvex " + named->get_name();
+        const std::string name = UsageName(named);
         const std::string unknown = UnknownOption(argc, argv, app, named);
         std::cerr << "tarvex: " << (unknown.empty() ? std::string(e.what()) : "unknown option '" + unknown + "'") << "\n"
                   << formatter->make_usage(named, name) << "Run with --help for more information.\n";
@@ -97,9 +118,11 @@ int main(int argc, char** argv) {
     cli::WatchForStop();
     cli::Report report(common);
     std::string error;
-    auto config = cli::LoadConfiguration(common.config, &error);
-    if (!config) return report.fail(cli::kExitLocalFile, "", '\0', error);
-    for (const cli::Command& c : commands)
-        if (c.app->parsed()) return c.run(report, *config);
+    for (const cli::Command& c : commands) {
+        if (!c.app->parsed()) continue;
+        auto config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
+        if (!config) return report.fail(cli::kExitLocalFile, "", '\0', error);
+        return c.run(report, *config);
+    }
     return report.fail(cli::kExitUsage, "", '\0', "no command");
 }

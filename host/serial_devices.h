@@ -1,11 +1,11 @@
-// The serial devices present on this machine, for mapping a COM number to one: the ports of the
-// board (/dev/ttyS*, only those with a UART behind them), USB adapters (/dev/ttyUSB*, ttyACM*)
-// and the stable names the system gives USB adapters (/dev/serial/by-id/*), which stay the same
-// whichever socket the adapter is plugged into.
+// The serial devices and the port map of ops/serial_devices.h, in the window's strings (the
+// bytes of a path kept as ui::FromBytes keeps them).
 #pragma once
 
 #include <QList>
 #include <QString>
+
+#include "ops/serial_devices.h"
 
 #include <string>
 #include <vector>

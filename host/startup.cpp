@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cstring>
+#include <filesystem>
 
 namespace host {
 
@@ -22,6 +23,14 @@ core::ConfigPaths ProgramConfigPaths() {
         p.user = QDir::toNativeSeparators(folder + QLatin1Char('/') + name).toStdString();
     }
     return p;
+}
+
+bool HoldConfiguration(ops::ConfigLock& lock, const core::ConfigPaths& paths) {
+    const std::string path = core::ConfigWritePath(paths);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return lock.takeWaiting(path, ops::ThisProcess("TarvexApp", std::string()), 5000) ==
+           ops::LocationLock::Take::Taken;
 }
 
 int RunTarvexApp(const StartupOptions& options) {
@@ -41,6 +50,11 @@ int RunTarvexApp(const StartupOptions& options) {
     std::memset(&link, 0, sizeof link);
     if (!options.init || options.init(&link) == 0) return 0;
 
+    // Held for the whole run: the block in memory is written back whole at the end, so a change
+    // the command line made meanwhile would be lost; tarvex location sees this lock and refuses.
+    // A tarvex changing the file right now is waited for (moments); another window's hold is not.
+    static ops::ConfigLock configLock;
+    HoldConfiguration(configLock, options.paths);
     core::ReadConfiguration(config, options.paths);
     {
         MainWindow window(config, link);
@@ -48,6 +62,7 @@ int RunTarvexApp(const StartupOptions& options) {
         window.exec();
     }
     core::WriteConfiguration(config, options.paths);
+    configLock.release();
     Tarvex_Done(&link);
     return 0;
 }

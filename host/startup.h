@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/config_file.h"
+#include "ops/config_lock.h"
 #include "tarvex.h"
 
 namespace host {
@@ -14,6 +15,10 @@ struct StartupOptions {
 
 // The configuration paths of this program: beside it, and in the user's configuration folder.
 core::ConfigPaths ProgramConfigPaths();
+
+// Takes the configuration's lock for the window's run (waiting out a tarvex that is changing the
+// file). False when another window holds it or it cannot be made: the window runs all the same.
+bool HoldConfiguration(ops::ConfigLock& lock, const core::ConfigPaths& paths);
 
 // Runs the whole program inside an existing QApplication; returns the exit code (always 0).
 // When the link library cannot start, it ends at once and leaves the configuration untouched.

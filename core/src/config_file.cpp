@@ -51,6 +51,11 @@ std::string ConfigReadPath(const ConfigPaths& paths) {
     return paths.beside;
 }
 
+std::string ConfigWritePath(const ConfigPaths& paths) {
+    if (FolderWritable(paths.beside) || paths.user.empty()) return paths.beside;
+    return paths.user;
+}
+
 bool ReadConfiguration(ConfigBlock& block, const std::string& path) {
     std::memset(&block, 0, sizeof block);
     bool whole = false;

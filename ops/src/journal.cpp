@@ -2,6 +2,7 @@
 
 #include "core/address.h"
 #include "core/history.h"
+#include "core/safe_text.h"
 #include "ops/state_folder.h"
 
 // Header-only use of the logging library and its formatter: the program carries no extra
@@ -23,12 +24,9 @@ namespace ops {
 
 namespace {
 
-std::string OneLine(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    return out;
-}
+// A field holds no TAB, CR or LF once written (each line is one entry) and no ESC or other
+// control byte reaches whoever reads the log on a terminal: they are written as `ls -b` would.
+std::string OneLine(std::string_view text) { return core::EscapeControls(text); }
 
 bool IsAddress(char c) { return core::AddressIndexChecked(c) >= 0; }
 

@@ -1,6 +1,7 @@
 #include "ops/location_lock.h"
 
 #include "core/platform.h"
+#include "core/safe_text.h"
 #include "ops/line_type.h"
 
 #include <system_error>
@@ -15,11 +16,12 @@ struct LocationLock::Handle {
 };
 
 std::string LockHolder::describe() const {
-    std::string s = program.empty() ? std::string("another program") : program;
+    // The lock file's text is anybody's to write: what it says is shown escaped.
+    std::string s = program.empty() ? std::string("another program") : core::EscapeName(program);
     s += " (pid " + std::to_string(pid);
-    if (!user.empty()) s += ", user " + user;
+    if (!user.empty()) s += ", user " + core::EscapeName(user);
     s += ")";
-    if (!location.empty()) s += " on " + location;
+    if (!location.empty()) s += " on " + core::EscapeName(location);
     return s;
 }
 

@@ -32,6 +32,10 @@ bool FolderWritable(const std::string& path);
 // exists.
 std::string ConfigReadPath(const ConfigPaths& paths);
 
+// The file a write takes: beside when the program folder can be written, else the user copy.
+// This is the file the program works on, the one to name when there is none yet.
+std::string ConfigWritePath(const ConfigPaths& paths);
+
 // Reads the configuration into block: zero block when the file is missing, unreadable or
 // shorter than the block; bytes beyond the block ignored; an index outside 0..31 becomes 0.
 // Returns true when a whole block was read.

@@ -6,7 +6,8 @@
 // One line per History line, fields separated by TAB:
 //   2026-12-20 02:00:13 <TAB> tarvex <TAB> North depot <TAB> A <TAB> Send <TAB> DnLoad A:\DATA.TXT
 // The address is "-" for a line that concerns the whole location (Connect, Polling, a summary).
-// TAB, CR and LF inside a field become blanks, so a line of the journal is always one entry.
+// TAB, CR, LF and other control bytes inside a field are written escaped (\t, \r, \n, \033 as
+// `ls -b` writes them), so a line of the journal is always one entry and safe on a terminal.
 #pragma once
 
 #include <cstddef>
