@@ -41,6 +41,8 @@ Session::Session(Report& report, const core::LocationRecord& location)
 Session::~Session() { close(); }
 
 int Session::open() {
+    if (const std::string damaged = ops::DamagedTypeText(location_); !damaged.empty())
+        return report_.fail(kExitUsage, name_, '\0', damaged);
     const std::filesystem::path state = ops::StateFolder();
     if (!state.empty()) {
         switch (lock_.take(state, ops::LineLockName(location_), ops::ThisProcess("tarvex", name_))) {

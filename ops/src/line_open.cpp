@@ -12,6 +12,14 @@ std::string Text(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
+std::string DamagedTypeText(const core::LocationRecord& loc) {
+    // Taken for a serial line, it would open whatever COM1 maps to and wait out every address.
+    if (LineTypeOf(loc)) return {};
+    return "damaged location: its type is " + std::to_string(loc.type) +
+           ", none of Direct (1), Modem (2) or TCP/IP (3) that the Location dialog writes; choose one there "
+           "or with tarvex location edit";
+}
+
 int ChooseLine(TarvexContext& link, const core::LocationRecord& loc) {
     const LineType* type = LineTypeOf(loc);
     return type ? type->choose(link, loc) : 0;

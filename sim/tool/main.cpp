@@ -20,11 +20,12 @@ void onSignal(int) { gStop = 1; }
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tarvex-sim [--port N] [--demo | SCENARIO] [--verbose]\n"
+                 "usage: tarvex-sim [--version] [--port N] [--demo | SCENARIO] [--verbose]\n"
                  "                  [--seed N] [--drop SHARE] [--corrupt SHARE] [--delay SHARE[:MS]]\n"
                  "                  [--garbage SHARE] [--cut-after FRAMES] [--silent LETTER]\n"
                  "Serves one line of simulated terminals on 127.0.0.1 (port 3001 by default).\n"
-                 "SHARE is a fraction or a percentage: 0.05 or 5%%. See docs/simulator.md.\n");
+                 "SHARE is a fraction or a percentage: 0.05 or 5%%. See simulator.md (installed in\n"
+                 "/usr/share/doc/tarvex/, docs/ in the source tree) and man tarvex-sim.\n");
     std::fputs(ptyUsage(), to);
 }
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
             if (taken < 0) return std::fprintf(stderr, "tarvex-sim: %s\n", ptyError.c_str()), 2;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("tarvex-sim %s\n", TARVEX_VERSION);
             return 0;
         } else if (a == "--port") {
             if (!count(value("--port"), 0, 65535, port)) return std::fprintf(stderr, "tarvex-sim: bad port\n"), 2;

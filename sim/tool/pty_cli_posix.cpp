@@ -28,7 +28,8 @@ const char* ptyUsage() {
     return "       tarvex-sim --serial [--baud RATE[/8N1]] [--baud L=RATE[/8N1]] ... [--demo | SCENARIO]\n"
            "       tarvex-sim --modem [--ring-after SECONDS] [--busy NUMBER] [--no-answer NUMBER] ...\n"
            "--serial serves the line on a pseudo-terminal and prints \"serial: <path>\"; map that path\n"
-           "to a COM number in TarvexDll.ini beside the library. --modem puts a Hayes modem in front.\n";
+           "to a COM number with tarvex port-map COMn PATH (it writes TarvexDll.ini: yours in\n"
+           "~/.config/TarvexApp/, or the one beside the library). --modem puts a Hayes modem in front.\n";
 }
 
 int takePtyOption(int argc, char** argv, int& i, PtyCli& cli, std::string& error) {

@@ -24,7 +24,9 @@ const char kUsageText[] =
     "usage: vorna2txt [--info] VORNA.TAB [VORNA.TXT]\n"
     "  Converts the Vorna data file into delimited text; the text file defaults to the data\n"
     "  file's path with its extension replaced by \".TXT\".\n"
-    "  --info   show the header and the field table, convert nothing\n";
+    "  --info      show the header and the field table, convert nothing\n"
+    "  --version   show the program's version\n"
+    "  See man vorna2txt and vornaconv.md (in /usr/share/doc/tarvex/, docs/ in the source tree).\n";
 
 int fail(int code, const std::string& reason)
 {
@@ -108,6 +110,9 @@ int main(int argc, char** argv)
             optionsDone = true;
         } else if (!optionsDone && (a == "-h" || a == "--help")) {
             std::fputs(kUsageText, stdout);
+            return kConverted;
+        } else if (!optionsDone && a == "--version") {
+            std::printf("vorna2txt %s\n", TARVEX_VERSION);
             return kConverted;
         } else if (!optionsDone && a == "--info") {
             info = true;

@@ -3,6 +3,8 @@
 // same way.
 #pragma once
 
+#include <string>
+
 #include "core/config_block.h"
 
 #include "tarvex.h"
@@ -13,6 +15,9 @@ namespace ops {
 inline constexpr int kModemInitTimeoutMs = 5000;
 inline constexpr int kModemDialTimeoutMs = 60000;
 inline constexpr int kModemHangUpTimeoutMs = 60000;
+
+// Empty for a location whose type is one the dialogs write; else the reason it is refused.
+std::string DamagedTypeText(const core::LocationRecord& location);
 
 // Chooses the line as the location's kind of line does it (ops/line_type.h). 0 when the link
 // library refused, or the record names no kind of line.
