@@ -11,6 +11,7 @@
 #include "core/location_rules.h"
 #include "core/safe_text.h"
 #include "ops/config_lock.h"
+#include "ops/location_check.h"
 #include "ops/location_json.h"
 
 #include <CLI/CLI.hpp>
@@ -92,7 +93,7 @@ std::uint8_t ComNumber(std::string text) {
 }
 
 // The options given, applied to the record as the dialogs would store them; false with the
-// reason. What the rules refuse is left for CheckLocationRecord to name.
+// reason. What the rules refuse is left for CheckLocation to name.
 bool ApplyFields(const FieldOptions& f, core::LocationRecord& r, std::string* error) {
     if (f.oTcp->count()) {
         const std::size_t colon = f.tcp.rfind(':');
@@ -172,7 +173,7 @@ bool ApplyFields(const FieldOptions& f, core::LocationRecord& r, std::string* er
         }
         core::SetFieldText(r.directory, d);
     }
-    if (auto refusal = core::CheckLocationRecord(r)) {
+    if (auto refusal = ops::CheckLocation(r)) {
         *error = refusal->message;
         if (const char* option = OptionOfField(refusal->field)) *error += std::string(" (") + option + ")";
         return false;

@@ -48,21 +48,6 @@ std::optional<LocationRefusal> CheckLocationTexts(const LocationTexts& t) {
     for (const auto& l : lengths)
         if (auto r = TooLong(l.field, l.text, l.size)) return r;
     if (t.name.empty()) return Refuse("Name", "a location needs a name");
-    if (t.type < kTypeDirect || t.type > kTypeTcpIp)
-        return Refuse("Type", "a location is Direct, Modem or TCP/IP");
-    if (t.type == kTypeModem) {
-        const struct {
-            const char* field;
-            const std::string& text;
-        } modem[] = {{"Call", t.call}, {"Init", t.init}, {"Dial", t.dial}, {"Hangup", t.hangup}};
-        for (const auto& m : modem)
-            if (m.text.empty())
-                return Refuse(m.field, std::string(m.field) + " is empty: a modem location needs Call, Init, Dial and Hangup");
-    }
-    if (t.type == kTypeTcpIp) {
-        if (t.ipAddress.empty()) return Refuse("IP Addr", "IP Addr is empty: a TCP/IP location needs an address and a port");
-        if (t.port.empty()) return Refuse("Port", "Port is empty: a TCP/IP location needs an address and a port");
-    }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/location_fields.h"
 #include "core/location_rules.h"
+#include "ops/location_check.h"
 
 #include <cstring>
 #include <filesystem>
@@ -71,7 +72,7 @@ public:
         for (const auto& t : texts)
             if (!text(t.key, t.field, t.size)) return false;
         if (!port() || !type() || !flags() || !addresses() || !folder() || !timeout() || !comm()) return false;
-        if (auto refusal = core::CheckLocationRecord(r_)) return fail("", refusal->message);
+        if (auto refusal = ops::CheckLocation(r_)) return fail("", refusal->message);
         return true;
     }
 

@@ -99,7 +99,7 @@ TEST_F(LocationCli, ABadValueGetsTheDialogsReasonExitTwoAndNothingIsWritten) {
         const char* says;
     } cases[] = {
         {{"location", "add", "North", "--serial", "COM2"}, core::kNameExistsText},
-        {{"location", "add", "X", "--modem", "COM1"}, "Call is empty"},
+        {{"location", "add", "X", "--modem", "COM1"}, "Call is empty: a Modem location needs it"},
         {{"location", "add", "X", "--tcp", "10.0.0.1:"}, "Port is empty"},
         {{"location", "add", "X", "--tcp", "10.0.0.1"}, "HOST:PORT"},
         {{"location", "add", "X", "--serial", "COM129"}, "COM1 to COM128"},

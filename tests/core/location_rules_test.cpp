@@ -23,19 +23,6 @@ TEST(LocationRules, ANewRecordWithANamePassesAndEachBrokenFieldIsNamed) {
         const char* field;
     } cases[] = {
         {"no name", [](core::LocationRecord& r) { core::SetFieldText(r.name, ""); }, "Name"},
-        {"damaged type", [](core::LocationRecord& r) { r.type = 7; }, "Type"},
-        {"modem without a number", [](core::LocationRecord& r) { r.type = core::kTypeModem; }, "Call"},
-        {"modem without hang-up", [](core::LocationRecord& r) {
-             r.type = core::kTypeModem;
-             core::SetFieldText(r.call, "555");
-             core::SetFieldText(r.hangup, "");
-         }, "Hangup"},
-        {"TCP/IP without address", [](core::LocationRecord& r) { r.type = core::kTypeTcpIp; }, "IP Addr"},
-        {"TCP/IP without port", [](core::LocationRecord& r) {
-             r.type = core::kTypeTcpIp;
-             core::SetFieldText(r.ipAddress, "10.0.0.1");
-             core::SetFieldText(r.port, "");
-         }, "Port"},
         {"no address", [](core::LocationRecord& r) { r.addressFlags[0] = 0; }, "Addr"},
         {"timeout 6", [](core::LocationRecord& r) { core::SetFieldText(r.timeout, "6"); }, "Timeout"},
         {"timeout 0", [](core::LocationRecord& r) { core::SetFieldText(r.timeout, "0"); }, "Timeout"},

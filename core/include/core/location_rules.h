@@ -49,9 +49,10 @@ struct LocationTexts {
     int type = 0;
 };
 
-// The Location dialog's OK: a name, a type, the four modem commands for a modem location, the
-// address and port for a TCP/IP one. Also the length each edit allows (the dialog's edits stop
-// the typing there; a text from elsewhere is refused, never cut).
+// The Location dialog's OK as far as every kind of line shares it: a name, and the length each
+// edit allows (the dialog's edits stop the typing there; a text from elsewhere is refused, never
+// cut). The fields a kind of line needs are its description's (ops/line_type.h; the whole check
+// is ops::CheckLocation).
 std::optional<LocationRefusal> CheckLocationTexts(const LocationTexts& texts);
 
 // The Addresses dialog's OK: at least one address in use.
@@ -68,7 +69,7 @@ std::optional<LocationRefusal> CheckCommParams(const CommParams& comm);
 // separator, no ".." step. Whether it exists is the caller's question.
 std::optional<LocationRefusal> CheckDirectoryText(std::string_view directory);
 
-// The whole record as the dialogs would have left it: every check above.
+// Every check above on one record (the kind's own fields aside: ops::CheckLocation).
 std::optional<LocationRefusal> CheckLocationRecord(const LocationRecord& record);
 
 // The stored texts of a record, for CheckLocationTexts.
