@@ -49,7 +49,11 @@ TEST_F(JournalFolder, EachHistoryLineCarriesDateTimeProgramLocationAndAddress) {
 }
 
 TEST(JournalEntry, SeparatorsInsideAFieldCannotSplitTheLine) {
-    EXPECT_EQ(ops::JournalEntry("tarvex", "Dock\t1\r\n", 'B', "RX\tY"), "tarvex\tDock 1  \tB\tRecv\tX Y");
+    // Written escaped as `ls -b` shows them, so no ESC of a terminal's name reaches whoever reads
+    // the log on a terminal either; the backslash of a terminal path stays as it is.
+    EXPECT_EQ(ops::JournalEntry("tarvex", "Dock\t1\r\n", 'B', "RX\tY"), "tarvex\tDock\\t1\\r\\n\tB\tRecv\tX\\tY");
+    EXPECT_EQ(ops::JournalEntry("tarvex", "North", 'A', "SDnLoad A:\\EVIL\nA:\\\x1b[2J"),
+              "tarvex\tNorth\tA\tSend\tDnLoad A:\\EVIL\\nA:\\\\033[2J");
     // A status code without a text adds no line: only the sent one is there.
     EXPECT_EQ(ops::JournalEntry("TarvexApp", "", '\0', ""), "TarvexApp\t\t-\t\t");
 }
