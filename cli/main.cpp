@@ -17,8 +17,12 @@ const char kExitCodes[] =
     "  2  usage: bad options, unknown location, bad address or file name\n"
     "  3  the line could not be reached\n"
     "  4  a local file could not be read, written or made\n"
-    "  5  the line is in use by TarvexApp or another tarvex\n"
-    "  6  stopped (Ctrl-C, SIGTERM): the copy or poll ended as \"Stop\" ends it\n";
+    "  5  the line is in use by TarvexApp or another tarvex; for a location change: TarvexApp has\n"
+    "     the configuration open\n"
+    "  6  stopped (Ctrl-C, SIGTERM): the copy or poll ended as \"Stop\" ends it\n"
+    "\n"
+    "man tarvex; unattended use step by step: /usr/share/doc/tarvex/unattended.md\n"
+    "(docs/unattended.md in the source tree).\n";
 
 // The first word that is no option, skipping the value of --config: the command's name.
 std::string CommandWord(int argc, char** argv) {
@@ -85,7 +89,9 @@ int main(int argc, char** argv) {
     // The options common to every command may stand before or after the command's name.
     app.fallthrough();
     cli::CommonOptions common;
-    app.add_option("--config", common.config, "Configuration file (default: the one TarvexApp reads)");
+    app.add_option("--config", common.config,
+                   "Configuration file (default: the one TarvexApp uses: ~/.config/TarvexApp/TarvexApp.cfg "
+                   "for the installed programs, else the file beside the program)");
     app.add_flag("--json", common.json, "One JSON object per line on stdout");
     CLI::Option* quiet = app.add_flag("--quiet,-q", common.quiet, "Nothing on stdout; failures still on stderr");
     CLI::Option* verbose = app.add_flag("--verbose,-v", common.verbose, "The History lines on stderr as well");
