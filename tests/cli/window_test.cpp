@@ -4,7 +4,17 @@
 #include "connection_fixture.h"
 #include "polling_fixture.h"
 
+#include "comm_dialog.h"
+#include "location_dialog.h"
+#include "startup.h"
+#include "ops/config_lock.h"
 #include "ops/location_lock.h"
+#include "ui/line_list.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <fstream>
 #include "ops/state_folder.h"
 
 #include <unistd.h>
@@ -139,3 +149,66 @@ TEST_F(WindowLock, TheWindowHoldsItsLineFromConnectToDisconnectAndJournalsIt) {
 }
 
 }  // namespace
+
+// The window holds its configuration from start to end: tarvex location refuses to change the
+// file meanwhile (the window would write its own copy back), naming the window.
+TEST_F(WindowLock, ALocationChangeWaitsForTheWindowThatHasTheFileOpen) {
+    const std::string cfg = WriteLocationFile(state, "Harbour", port, "A", state);
+    const std::string before = clitest::ReadFile(cfg);
+    ops::ConfigLock window;
+    ASSERT_TRUE(host::HoldConfiguration(window, core::ConfigPaths{cfg, {}}));
+    const clitest::Ran refused =
+        clitest::RunTarvex({"--config", cfg, "location", "edit", "Harbour", "--timeout", "2"}, state);
+    EXPECT_EQ(refused.exit, 5) << refused.err;
+    EXPECT_NE(refused.err.find(cfg + " is open in TarvexApp (pid " + std::to_string(::getpid())), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(clitest::ReadFile(cfg), before);
+    window.release();
+    const clitest::Ran after =
+        clitest::RunTarvex({"--config", cfg, "location", "edit", "Harbour", "--timeout", "2"}, state);
+    EXPECT_EQ(after.exit, 0) << after.err;
+}
+
+// What the Location and Communication dialogs show of a location: its texts, type, auto rate,
+// timeout and the settings of its line.
+std::vector<std::string> DialogView(core::LocationRecord record) {
+    std::vector<std::string> view;
+    host::LocationDialog d(record);
+    for (QLineEdit* e : d.findChildren<QLineEdit*>()) view.push_back(e->text().toStdString());
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        if (b->isCheckable()) view.push_back(b->text().toStdString() + (b->isChecked() ? "=on" : "=off"));
+    view.push_back("timeout " + std::to_string(d.timeoutList()->selectedLine()));
+    host::CommDialog c(record.comm);
+    for (QComboBox* box : c.findChildren<QComboBox*>()) view.push_back(box->currentText().toStdString());
+    for (QAbstractButton* b : c.findChildren<QAbstractButton*>())
+        if (b->isCheckable()) view.push_back(b->text().toStdString() + (b->isChecked() ? "=on" : "=off"));
+    view.push_back(core::FieldText(record.directory).data());
+    return view;
+}
+
+TEST_F(WindowLock, AnExportImportedIntoAnEmptyFileShowsTheSameInTheLocationDialogs) {
+    core::LocationRecord& m = location("Dial \xE4", core::kTypeModem, "BC");
+    core::SetFieldText(m.call, "0049 30 1234");
+    m.comm = core::CommParams{'4', '2', '8', 'E', 'M', 'A', '0', '4', 'C', 12};
+    core::LocationRecord& s = location("Serial", core::kTypeDirect, "A");
+    s.autoRate = 1;
+    core::SetFieldText(s.timeout, "4");
+    const fs::path cfg = state / "TarvexApp.cfg";
+    ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
+    const clitest::Ran exported = clitest::RunTarvex({"--config", cfg.string(), "location", "export"}, state);
+    ASSERT_EQ(exported.exit, 0) << exported.err;
+    std::ofstream(state / "sites.json") << exported.out;
+    const fs::path empty = state / "empty.cfg";
+    const clitest::Ran imported =
+        clitest::RunTarvex({"--config", empty.string(), "location", "import", (state / "sites.json").string()}, state);
+    ASSERT_EQ(imported.exit, 0) << imported.err;
+
+    core::ConfigBlock back;
+    ASSERT_TRUE(core::ReadConfiguration(back, empty.string()));
+    for (const char* name : {"Harbour", "Dial \xE4", "Serial"}) {
+        const int a = core::FindLocationByName(config, name), b = core::FindLocationByName(back, name);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0) << name;
+        EXPECT_EQ(DialogView(config.locations[a]), DialogView(back.locations[b])) << name;
+    }
+}
