@@ -48,8 +48,8 @@ void MainWindow::buildControls() {
     addControl(tTerminal, kIdToggleTerminal, 12, 30, 16, 10);
     auto* tLocal = new ui::ToggleButton(QStringLiteral("M"), this);
     addControl(tLocal, kIdToggleLocal, 348, 30, 16, 10);
-    connect(tTerminal, &QPushButton::clicked, this, [this] { command(kIdToggleTerminal); });
-    connect(tLocal, &QPushButton::clicked, this, [this] { command(kIdToggleLocal); });
+    routeClicks(tTerminal, kIdToggleTerminal);
+    routeClicks(tLocal, kIdToggleLocal);
     tTerminal->setAccessibleDescription(QStringLiteral("Widen or restore the terminal list"));
     tLocal->setAccessibleDescription(QStringLiteral("Widen or restore the local list"));
 

@@ -32,22 +32,32 @@ QString PollingDialog::RecordLine(char letter, const std::uint8_t* bytes, std::s
 }
 
 void PollingDialog::PendingLines::add(QString line) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (static_cast<int>(lines_.size()) == kRecordLines) lines_.pop_front();
     lines_.push_back(std::move(line));
 }
 
+int PollingDialog::PendingLines::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(lines_.size());
+}
+
 void PollingDialog::PendingLines::showIn(ui::LineList* list) {
-    if (lines_.empty()) return;
-    if (lines_.size() > 1) {
+    std::deque<QString> taken;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(lines_);
+    }
+    if (taken.empty()) return;
+    if (taken.size() > 1) {
         // All but the newest line in one go, keeping the list's limit; the newest then comes
         // through AddListLine, which scrolls it into view as each added line would be.
         QStringList kept = list->lines();
-        for (std::size_t i = 0; i + 1 < lines_.size(); ++i) kept << lines_[i];
+        for (std::size_t i = 0; i + 1 < taken.size(); ++i) kept << taken[i];
         if (kept.size() > kRecordLines) kept.remove(0, kept.size() - kRecordLines);
         list->setLines(kept);
     }
-    ui::AddListLine(list, lines_.back(), kRecordLines, true);
-    lines_.clear();
+    ui::AddListLine(list, taken.back(), kRecordLines, true);
 }
 
 PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
@@ -77,6 +87,7 @@ PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
     auto* stop = addButton(IdStop, QStringLiteral("Stop"), 108, 152, 44, 14);
     stop->setDefault(true);
     ui::TakesInputDuringLineCalls(stop);
+    ui::CloseBoxActsDuringLineCalls(this);
 
     ui::CentreInWorkArea(this);
     stop->setFocus();
@@ -90,6 +101,11 @@ PollingDialog::PollingDialog(QWidget* parent, TarvexContext* ctx, PollJob& job,
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
+    // The records of a drain in progress, shown at a steady pace: a timer of their own, since
+    // the tick's timer waits for its own tick (the drain) before it fires again.
+    shower_.setInterval(kTickMs);
+    connect(&shower_, &QTimer::timeout, this, [this] { pending_.showIn(records_); });
+    shower_.start();
     if (QWidget* main = ui::MainWindow(); main && main != this) main->showMinimized();
 }
 
@@ -140,6 +156,7 @@ void PollingDialog::command(int id) {
 void PollingDialog::finish(int result) {
     finished_ = true;
     timer_.stop();
+    shower_.stop();
     endDialog(result);
     ui::RestoreMainWindow();
 }
@@ -149,7 +166,6 @@ void PollingDialog::tick() {
     busy_ = true;
     auto* address = controlAs<QLabel>(IdAddress);
     char polled = 0;
-    PendingLines lines;
     // The drain runs off the window's thread: the window paints meanwhile and takes "Stop",
     // which the drain sees before its next request.
     const ops::PollStep step = ui::RunLineCall([&] {
@@ -159,11 +175,13 @@ void PollingDialog::tick() {
                 polled = letter;
                 ui::OnWindowThread(address, [address, letter] { address->setText(QString(QLatin1Char(letter))); });
             },
-            [&](const std::uint8_t* bytes, std::size_t length) { lines.add(RecordLine(polled, bytes, length)); },
+            [&](const std::uint8_t* bytes, std::size_t length) { pending_.add(RecordLine(polled, bytes, length)); },
             ops::Pause::AsLineAsks, job_.ledger, &stopAsked_);
     });
-    lines.showIn(records_);
+    pending_.showIn(records_);
     if (stopAsked_) {
+        // The stopped drain's last lines are painted before the window goes.
+        records_->viewport()->repaint();
         finish(ui::IdCancel);
         return;
     }

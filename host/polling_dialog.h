@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 
 namespace ui {
 class LineList;
@@ -44,8 +45,9 @@ public:
     // character each.
     static QString RecordLine(char letter, const std::uint8_t* bytes, std::size_t length);
 
-    // The record lines of one tick, shown together when the tick's drain is over (nothing is
-    // painted before then anyway). Only the last kRecordLines of them can stay in the list, so
+    // The record lines that came since the list was last painted: the drain adds them on the
+    // line worker, the window's timer shows them at its steady pace while the drain runs (and
+    // once more when it is over). Only the last kRecordLines of them can stay in the list, so
     // only those are kept: a drain of thousands of records does not pay for lines that the
     // list would drop at once.
     class PendingLines {
@@ -53,15 +55,17 @@ public:
         void add(QString line);
         // Adds them to list as the record list adds lines, oldest first, and forgets them.
         void showIn(ui::LineList* list);
-        int size() const { return static_cast<int>(lines_.size()); }
+        int size() const;
 
     private:
+        mutable std::mutex mutex_;
         std::deque<QString> lines_;
     };
 
 protected:
     void firstPaint() override;
-    void closeBox() override {}
+    // The frame's close (the close box, Alt+F4) is "Stop", during a drain as well.
+    void closeBox() override { command(IdStop); }
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -75,10 +79,12 @@ private:
     ops::PollPasses passes_;
     ui::LineList* records_ = nullptr;
     QTimer timer_;
+    QTimer shower_;
     bool started_ = false;
     bool busy_ = false;
     bool finished_ = false;
     std::atomic<bool> stopAsked_{false};  // "Stop" while a drain runs
+    PendingLines pending_;
 };
 
 }  // namespace host

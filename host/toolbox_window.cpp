@@ -2,6 +2,7 @@
 
 #include "toolbox_plugin.h"
 #include "toolbox_reader.h"
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 #include "ui/message_box.h"
 #include "ui/paint_helpers.h"
@@ -101,7 +102,9 @@ ToolBoxWindow::ToolBoxWindow(QWidget* mainWindow, TarvexContext* link, core::Loc
     plugins->setAccessibleName(QStringLiteral("Plug-ins"));
     // What a screen reader says for a cell: the plug-in's file name.
     plugins->setAccessibleTextFunction([](const QString& path) { return path.section(QLatin1Char('/'), -1); });
-    connect(plugins, &ui::LineList::doubleClicked, this, [this] { startPlugin(); });
+    connect(plugins, &ui::LineList::doubleClicked, this, [this, plugins] {
+        if (ui::TakesCommandNow(plugins)) startPlugin();
+    });
 
     // Smallest client size: the model list plus one cell across, one cell plus a scroll bar down.
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "ui/line_call.h"
 #include "ui/list_routines.h"
@@ -280,7 +281,6 @@ TEST_F(PollingWindow, AnEmptyNameKeepsPollOpenAndEscapeDoesNotClosePolling) {
         host::PollingDialog* d = AsPolling(w);
         EXPECT_EQ(d->controlAs<QLabel>(host::PollingDialog::IdFile)->toolTip(), Native(again));
         QTest::keyClick(d, Qt::Key_Escape);
-        d->close();
         QTest::qWait(150);
         EXPECT_TRUE(d->isVisible());
         ASSERT_TRUE(testsupport::waitFor([&] { return d->controlAs<QLabel>(host::PollingDialog::IdAddress)->text() == Q("A"); }));
@@ -406,4 +406,47 @@ TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
     EXPECT_GT(remaining, size_t(kRecords / 2));
     // Every record that left the terminal is in the file, once.
     EXPECT_EQ(read(defaultFile()).size(), (kRecords - remaining) * std::string("0001,20240105,090000,IN\r\n").size());
+}
+
+// During a long drain the Records list fills as the records come (the window's timer paints
+// them at its pace), and the frame's close box is "Stop": it ends the drain before its next
+// request, the History says <STOPPED>, and the list holds the stopped drain's last record.
+TEST_F(PollingWindow, RecordsShowDuringTheDrainAndTheCloseBoxStopsIt) {
+    constexpr int kRecords = 100000;
+    line.add('A', Model::KV450);
+    line.edit('A', [](tarvex::sim::Terminal& t) {
+        for (int i = 0; i < kRecords; ++i) t.queueRecord(std::to_string(100000 + i) + ",IN\r\n");
+    });
+    connect("A");
+    int listedDuringDrain = 0;
+    QStringList listedAtTheEnd;
+    QPointer<host::PollingDialog> polling;
+    QTimer during;
+    during.setInterval(20);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!polling || !ui::LineCallInProgress()) return;
+        // Half a second into the drain, still in it: the list shows what came so far.
+        if (!testsupport::waitFor([&] { return polling->records()->count() > 0; }, 500)) return;
+        during.stop();
+        listedDuringDrain = ui::LineCallInProgress() ? polling->records()->count() : -1;
+        QObject::connect(polling, &QDialog::finished, [&] { listedAtTheEnd = polling->records()->lines(); });
+        polling->windowHandle()->close();
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Poll..."), Choose{}).run(Q("Polling..."), [&](QWidget* w) {
+        polling = qobject_cast<host::PollingDialog*>(w);
+        during.start();
+    });
+    ASSERT_TRUE(poll(script, 30000));
+    EXPECT_GT(listedDuringDrain, 0);
+    EXPECT_EQ(lastHistory(1), QStringList{Q("R<STOPPED>")});
+    window->command(host::kIdDisconnect);
+    const std::string data = read(defaultFile());
+    const size_t lastAt = data.rfind(",IN");
+    ASSERT_NE(lastAt, std::string::npos);
+    ASSERT_GE(lastAt, 6u);
+    ASSERT_FALSE(listedAtTheEnd.isEmpty());
+    // The file's last record is the list's last line.
+    EXPECT_EQ(listedAtTheEnd.last().mid(3, 6).toStdString(), data.substr(lastAt - 6, 6));
+    EXPECT_LT(data.size() / 11, size_t(kRecords));
 }

@@ -1,5 +1,5 @@
 // Line calls off the window's thread: the call runs on the worker, the window's thread goes on
-// with its events, the user's input waits for the end of the call (then acts, in its order),
+// with its events, the user's input during the call is dropped (never acted on afterwards),
 // except on the controls that take it during a call.
 #include "ui/line_call.h"
 
@@ -30,7 +30,7 @@ TEST(LineCall, RunsOffTheWindowsThreadAndGivesItsResult) {
     EXPECT_FALSE(ui::LineCallInProgress());
 }
 
-TEST(LineCall, InputWaitsForTheCallExceptOnTheControlsThatTakeIt) {
+TEST(LineCall, InputDuringTheCallIsDroppedExceptOnTheControlsThatTakeIt) {
     QWidget window;
     auto* other = new QPushButton(QStringLiteral("Other"), &window);
     auto* stop = new QPushButton(QStringLiteral("Stop"), &window);
@@ -58,9 +58,11 @@ TEST(LineCall, InputWaitsForTheCallExceptOnTheControlsThatTakeIt) {
     });
     EXPECT_EQ(otherClicksInCall, 0);
     EXPECT_EQ(stopClicksInCall, 1);
-    // The held click acts once the call is over.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return otherClicks == 1; }, 2000));
+    // Nothing of the dropped click comes after the call either.
+    QTest::qWait(100);
+    EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(stopClicks, 1);
+    EXPECT_TRUE(ui::TakesCommandNow(other));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId, std::int
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
+    CloseBoxActsDuringLineCalls(this);
     // The line's answer time-out for the copy; a taken value is given back as 0 at the end.
     if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
 }

@@ -1,5 +1,6 @@
 #include "ui/dialog.h"
 
+#include "ui/line_call.h"
 #include "ui/line_list.h"
 
 #include <QCheckBox>
@@ -40,6 +41,14 @@ int Dialog::controlId(const QWidget* w) {
 }
 
 void Dialog::command(int) {}
+
+void Dialog::commandFrom(QWidget* source, int id) {
+    if (TakesCommandNow(source)) command(id);
+}
+
+void Dialog::routeClicks(QAbstractButton* b, int id) {
+    connect(b, &QAbstractButton::clicked, this, [this, b, id] { commandFrom(b, id); });
+}
 
 void Dialog::postCommand(int id) {
     QMetaObject::invokeMethod(this, [this, id] { command(id); }, Qt::QueuedConnection);
@@ -84,21 +93,21 @@ QPushButton* Dialog::addButton(int id, const QString& text, int x, int y, int cx
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);  // Enter is command 1, whichever button has the focus
     addControl(b, id, x, y, cx, cy);
-    connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
+    routeClicks(b, id);
     return b;
 }
 
 QRadioButton* Dialog::addRadio(int id, const QString& text, int x, int y, int cx, int cy) {
     auto* b = new QRadioButton(text, this);
     addControl(b, id, x, y, cx, cy);
-    connect(b, &QRadioButton::clicked, this, [this, id] { command(id); });
+    routeClicks(b, id);
     return b;
 }
 
 QCheckBox* Dialog::addCheck(int id, const QString& text, int x, int y, int cx, int cy) {
     auto* b = new QCheckBox(text, this);
     addControl(b, id, x, y, cx, cy);
-    connect(b, &QCheckBox::clicked, this, [this, id] { command(id); });
+    routeClicks(b, id);
     return b;
 }
 
@@ -126,7 +135,7 @@ QLineEdit* Dialog::addEdit(int id, int x, int y, int cx, int cy, bool readOnly) 
 LineList* Dialog::addList(int id, int x, int y, int cx, int cy) {
     auto* l = new LineList(this);
     addControl(l, id, x, y, cx, cy);
-    connect(l, &LineList::doubleClicked, this, [this, id] { command(id); });
+    connect(l, &LineList::doubleClicked, this, [this, l, id] { commandFrom(l, id); });
     return l;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -20,6 +21,7 @@ namespace ui {
 namespace {
 
 constexpr const char* kTakesInput = "tarvexTakesInputDuringLineCalls";
+constexpr const char* kCloseBoxActs = "tarvexCloseBoxActsDuringLineCalls";
 
 // The one thread every line call of the process runs on.
 class LineWorker {
@@ -75,41 +77,42 @@ private:
 
 int g_depth = 0;  // line calls of the window's thread in progress (nested through the local loop)
 
-bool TakesInput(QObject* o) {
-    for (QObject* p = o; p; p = p->parent()) {
+bool TakesInput(const QObject* o) {
+    for (const QObject* p = o; p; p = p->parent()) {
         if (p->property(kTakesInput).toBool()) return true;
-        if (auto* w = qobject_cast<QWidget*>(p); w && w->isWindow()) break;
+        if (auto* w = qobject_cast<const QWidget*>(p); w && w->isWindow()) break;
     }
     return false;
 }
 
-// Holds back the user's input while a call runs, as a blocked thread did: the input waits and
-// is delivered, in its order, once the call is over.
-class InputHold : public QObject {
+// Drops the user's input while a call runs, as the busy window did before the calls left its
+// thread: a click or key that came during a call is never acted on later, when the window may
+// be in another state (a second copy started by the second click of a double click, a
+// Disconnect under a copy window that came up meanwhile). The controls that take input during a
+// call (Stop) get it at once. The frame's close box of a window that takes it during a call
+// (a copy or polling window, where it is Stop) acts at once too; any other window's close
+// waits for the end of the call and is then given to the window, unless a modal window has come
+// up over it meanwhile.
+class InputGate : public QObject {
 public:
-    InputHold() { qApp->installEventFilter(this); }
-    ~InputHold() override {
+    InputGate() { qApp->installEventFilter(this); }
+    ~InputGate() override {
         qApp->removeEventFilter(this);
-        for (Held& h : held_)
-            if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
+        for (const QPointer<QWidget>& w : closes_) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [w] {
+                    if (w && w->isVisible() && !LineCallInProgress() && !BlockedByModalWindow(w)) w->close();
+                },
+                Qt::QueuedConnection);
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (!holds(watched, e)) return false;
-        held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
-        return true;
-    }
-
-private:
-    struct Held {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-    };
-
-    static bool holds(QObject* watched, QEvent* e) {
         // The window system's windows pass their input on to the widget it is for: decided there.
         if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
         switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -123,17 +126,23 @@ private:
             case QEvent::TouchUpdate:
             case QEvent::TouchEnd:
             case QEvent::ContextMenu:
-                return !TakesInput(watched);
-            case QEvent::Close:
-                // A window closed by the user waits for the call; one closed by the program
-                // (done(), a test's script) goes as always.
-                return e->spontaneous() && !TakesInput(watched);
+                return !TakesInput(w);
+            case QEvent::Close: {
+                // A window closed by the program (done(), a test's script) goes as always.
+                if (!e->spontaneous() || w->window()->property(kCloseBoxActs).toBool()) return false;
+                // Refused, so that the window stays where it is: an accepted close event that
+                // never reached the window would still hide it and end its exec().
+                e->ignore();
+                if (!closes_.contains(w)) closes_.push_back(w);
+                return true;
+            }
             default:
                 return false;
         }
     }
 
-    std::vector<Held> held_;
+private:
+    QList<QPointer<QWidget>> closes_;
 };
 
 }  // namespace
@@ -163,7 +172,7 @@ void RunOnLineWorker(const std::function<void()>& work) {
     });
     ++g_depth;
     {
-        InputHold hold;
+        InputGate gate;
         // The loop ends on the worker's quit, which it posts after everything the call posted
         // to the windows (lines to show): those are shown before the call returns.
         bool over = false;
@@ -178,6 +187,21 @@ void RunOnLineWorker(const std::function<void()>& work) {
 }
 
 bool LineCallInProgress() { return g_depth > 0; }
+
+bool BlockedByModalWindow(const QWidget* w) {
+    if (!w || !qApp) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != w->window() && !modal->isAncestorOf(w);
+}
+
+bool TakesCommandNow(const QWidget* source) {
+    if (BlockedByModalWindow(source)) return false;
+    return !LineCallInProgress() || TakesInput(source);
+}
+
+void CloseBoxActsDuringLineCalls(QWidget* window) {
+    if (window) window->setProperty(kCloseBoxActs, true);
+}
 
 void TakesInputDuringLineCalls(QWidget* w) {
     if (w) w->setProperty(kTakesInput, true);

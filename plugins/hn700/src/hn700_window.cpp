@@ -73,7 +73,7 @@ void Hn700Window::buildControls() {
     for (const auto& [id, x] : {std::pair{int(kIdTerminalToggle), 12}, std::pair{int(kIdLocalToggle), 194}}) {
         auto* t = new ui::ToggleButton(QStringLiteral("M"), this);
         addControl(t, id, x, 34, 16, 10);
-        connect(t, &QPushButton::clicked, this, [this, id = id] { command(id); });
+        routeClicks(t, id);
     }
     ui::LineList* terminals = addList(kIdTerminalList, 12, 44, 87, 128);
     terminals->setSorted(true);

@@ -35,6 +35,8 @@ public:
 
 protected:
     void firstPaint() override { started_ = true; }
+    // The frame's close (the close box, Alt+F4) is "Stop", during a block as well.
+    void closeBox() override { command(stopId_); }
 
     // Marks the window's Stop as taking its click during a block.
     void placeStop(QWidget* stop);

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 
+class QAbstractButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,12 @@ public:
 
     // The one entry for every command of this window. The base does nothing.
     virtual void command(int id);
+    // command(id) for a control's click, a list's double-click and the like, unless the control
+    // takes no command now (a line call in progress, a modal window over it): such a command,
+    // whether it came from the mouse, a key or an accessibility action, is dropped.
+    void commandFrom(QWidget* source, int id);
+    // Routes b's clicks to commandFrom(b, id).
+    void routeClicks(QAbstractButton* b, int id);
     // Queues command(id) behind the events already waiting.
     void postCommand(int id);
     // Ends exec() with this result.

@@ -2,9 +2,13 @@
 // silent terminal; on the window's thread that froze the window (no painting, no accessibility
 // answers, Stop not taken). RunLineCall hands the call to the one line worker and waits for it in
 // a local event loop: the windows keep painting and answering, timers keep ticking (their busy
-// flags keep them out of a call in progress, as before), and the user's input is held back as the
-// busy counter held it while the call blocked, except for the controls that must act during a
-// call (a progress window's Stop), which only raise a flag that the window reads after the call.
+// flags keep them out of a call in progress, as before), and the user's input that arrives
+// meanwhile is dropped, as the busy window dropped it, never replayed after the call: the window
+// may be in another state by then (a second copy started by a double click's second click, a
+// Disconnect under a copy window). Only the controls that must act during a call (a progress
+// window's Stop) take it; they raise a flag that the window reads after the call. The commands
+// that come without an event (an accessibility "Press", a click a timer delivers) take the same
+// gate: a window routes them through TakesCommandNow.
 //
 // The calls stay one at a time and in their order: the worker is one thread, and the caller waits
 // for each call before it makes the next, exactly as it did when the call blocked.
@@ -41,6 +45,16 @@ bool LineCallInProgress();
 // w (and what it holds) takes the user's input while a line call is in progress: clicks and
 // keys reach it. Meant for Stop buttons and the like, whose command only marks a request.
 void TakesInputDuringLineCalls(QWidget* w);
+
+// The frame's close box of window acts during a line call (a copy or polling window, whose
+// close box is Stop). Any other window's close box waits for the end of the call.
+void CloseBoxActsDuringLineCalls(QWidget* window);
+
+// True when a command from source may act now: no line call is in progress, or source takes
+// input during calls; and no modal window other than its own is up over it.
+bool TakesCommandNow(const QWidget* source);
+// True when a modal window other than w's own (or one of w's) is up: w takes no input.
+bool BlockedByModalWindow(const QWidget* w);
 
 // Runs f on the window's thread, queued behind its events: for a call's callbacks that touch
 // windows. From the window's thread itself f runs at once.

@@ -1,0 +1,188 @@
+// The user's input while a line call runs, given as a user gives it (mouse clicks through
+// QTest, a screen reader's "Press", the window system's close): dropped, never acted on after
+// the call; "Stop" and a copy window's close box act; any other close waits for the call.
+#include "exchange_fixture.h"
+
+#include "progress_dialog.h"
+#include "ui/line_call.h"
+#include "ui/progress_bar.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using tarvex::sim::Model;
+
+namespace {
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 5) % 26);
+    return s;
+}
+
+// What a screen reader does for "Press" on a control.
+void AccessiblePress(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// The window system's close of a top-level window: the frame's close box or Alt+F4.
+void CloseBox(QWidget* w) {
+    ASSERT_NE(w->windowHandle(), nullptr);
+    w->windowHandle()->close();
+}
+
+int Count(const QStringList& lines, const QString& line) { return static_cast<int>(lines.count(line)); }
+
+}  // namespace
+
+class InputDuringCall : public ExchangeWindow {
+protected:
+    // Terminal A with file name, listed; every answer takes slowMs.
+    void start(const std::string& name, const std::string& data, int slowMs = 150) {
+        line.add('A', Model::KV450);
+        line.edit('A', [&](tarvex::sim::Terminal& t) { t.putFile(name, std::string_view(data)); });
+        connect("A");
+        refreshLocal();
+        refreshTerminals();
+        tarvex::sim::Faults slow;
+        slow.delay = 1.0;
+        slow.delayMs = slowMs;
+        line.setFaults(slow);
+    }
+    QPushButton* button(int id) { return window->button(id); }
+};
+
+// The second click of a double click on "->" comes while the first click's call runs: dropped,
+// so one copy runs and the file is whole (two copies would take alternate blocks).
+TEST_F(InputDuringCall, DoubleClickOnUploadCopiesOnce) {
+    const std::string data = Pattern(2048);
+    start("SHIFTS.DAT", data);
+    select(terminal(), Q("A:\\SHIFTS.DAT\v"));
+    testsupport::ModalScript script;
+    script.run(Q("Uploading..."), [](QWidget*) {});
+    // Through the window system, as a mouse gives them: the first click's handler runs the
+    // first call; the second click comes from a timer that fires during it.
+    QWindow* frame = window->windowHandle();
+    const QPoint at = button(host::kIdUpload)->mapTo(window.get(), button(host::kIdUpload)->rect().center());
+    bool secondInCall = false;
+    QTimer::singleShot(0, [&] {
+        secondInCall = ui::LineCallInProgress();
+        QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    });
+    QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_TRUE(secondInCall);
+    EXPECT_EQ(script.unexpected(), 0) << "a second copy window";
+    EXPECT_EQ(readLocal("SHIFTS.DAT"), data);
+    EXPECT_EQ(Count(history(), Q("SUpLoad A:\\SHIFTS.DAT")), 1);
+    EXPECT_EQ(Count(history(), Q("R<ACK>")), 1);
+}
+
+// Under a running copy the main window takes nothing: a screen reader's "Press" on Disconnect
+// and Exit, and clicks on them, whether they come during a block's call or between blocks. The
+// copy ends whole on a line that stayed up.
+TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
+    const std::string data = Pattern(2048);
+    start("SHIFTS.DAT", data, 60);
+    select(terminal(), Q("A:\\SHIFTS.DAT\v"));
+    int inCall = 0, between = 0;
+    QPointer<host::ProgressDialog> copy;
+    QTimer presser;
+    presser.setInterval(15);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        // A press clicks its button 100 ms after it came: the presses stop well before the
+        // copy's end, so that none clicks after the copy window has gone.
+        if (!copy || !copy->isVisible() || copy->bar()->done() > 1024) return;
+        (ui::LineCallInProgress() ? inCall : between) += 1;
+        for (int id : {host::kIdDisconnect, host::kIdExit}) {
+            AccessiblePress(button(id));
+            QTest::mouseClick(button(id), Qt::LeftButton);
+        }
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Uploading..."), [&](QWidget* w) {
+        copy = qobject_cast<host::ProgressDialog*>(w);
+        presser.start();
+    });
+    window->command(host::kIdUpload);
+    EXPECT_TRUE(script.finish(20000));
+    presser.stop();
+    QTest::qWait(150);
+    EXPECT_GT(inCall, 0);
+    EXPECT_GT(between, 0);
+    EXPECT_EQ(script.unexpected(), 0) << "\"Sure ?\" came up";
+    EXPECT_EQ(readLocal("SHIFTS.DAT"), data);
+    EXPECT_TRUE(window->state.connected);
+    EXPECT_NE(ctx.lineOpen, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(history().last(), Q("R<ACK>"));
+}
+
+// The close box of "Downloading..." during a block is "Stop": the partial file is erased, its
+// line dropped, the History says <STOPPED>.
+TEST_F(InputDuringCall, CloseBoxOfACopyWindowIsStop) {
+    start("OLD.DAT", "x");
+    writeLocal("NEW.DAT", Pattern(2400));
+    refreshLocal();
+    select(local(), Q("NEW.DAT\t"));
+    select(terminal(), Q("A:\\\r"));
+    bool closedInCall = false;
+    QPointer<host::ProgressDialog> copy;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!copy || copy->bar()->done() == 0 || !ui::LineCallInProgress()) return;
+        closer.stop();
+        closedInCall = true;
+        CloseBox(copy);
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Downloading..."), [&](QWidget* w) {
+        copy = qobject_cast<host::ProgressDialog*>(w);
+        closer.start();
+    });
+    window->command(host::kIdDownload);
+    EXPECT_TRUE(script.finish(20000));
+    EXPECT_TRUE(closedInCall);
+    EXPECT_FALSE(terminalFile('A', "NEW.DAT"));
+    EXPECT_EQ(terminal()->findPrefix(Q("A:\\NEW.DAT")), -1);
+    EXPECT_EQ(history().last(), Q("R<STOPPED>"));
+}
+
+// The close of the main window and of "Refresh..." during a refresh's calls waits for them: the
+// refresh lists every terminal, the main window stays (it has no way out but "Exit").
+TEST_F(InputDuringCall, CloseOfTheMainWindowAndOfRefreshWaitsForTheCall) {
+    for (char a : {'A', 'B', 'C', 'D', 'E'}) line.add(a, Model::KV450);
+    connect("ABCDE");
+    tarvex::sim::Faults slow;
+    slow.delay = 1.0;
+    slow.delayMs = 60;
+    line.setFaults(slow);
+    int closes = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!ui::LineCallInProgress()) return;
+        ++closes;
+        CloseBox(window.get());
+        if (QWidget* refresh = QApplication::activeModalWidget()) CloseBox(refresh);
+    });
+    testsupport::ModalScript script;
+    script.run(Q("Refresh..."), [&](QWidget*) { closer.start(); });
+    refreshTerminals();
+    EXPECT_TRUE(script.finish(20000));
+    closer.stop();
+    QTest::qWait(50);  // the waiting closes are given to the windows now
+    EXPECT_GT(closes, 0);
+    EXPECT_EQ(terminalLines().size(), 5) << terminalLines().join(Q("|")).toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->state.connected);
+    EXPECT_EQ(script.unexpected(), 0);
+}
