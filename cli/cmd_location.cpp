@@ -299,7 +299,8 @@ int Show(Report& report, Configuration& config, const LocationArgs& a) {
         return report.fail(kExitUsage, a.name, '\0', "unknown location (not in " + config.path + "; tarvex locations lists them)");
     json o = ops::LocationToJson(core::LocationAt(*config.block, slot));
     if (report.options().json) {
-        report.result("", o);
+        // The record is the export's location object; "type" of the line is the record's own.
+        report.result("", json{{"type", "location"}, {"location", a.name}, {"record", o}});
         return kExitOk;
     }
     for (const auto& [key, value] : o.items())

@@ -1,12 +1,16 @@
 #include "addresses_dialog.h"
 
 #include "core/address.h"
+#include "core/location_rules.h"
 #include "ui/line_list.h"
 #include "ui/list_routines.h"
 #include "ui/window_routines.h"
 
 #include <QItemSelectionModel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
 
 namespace host {
 
@@ -44,9 +48,10 @@ void AddressesDialog::command(int id) {
             sel->clearSelection();
             return;
         case ui::IdOk: {
-            if (!sel->hasSelection()) return;
-            for (int i = 0; i < core::kAddressCount; ++i)
-                flags_[i] = sel->isRowSelected(i, QModelIndex()) ? 1 : 0;
+            core::Int32LE chosen[32] = {};
+            for (int i = 0; i < core::kAddressCount; ++i) chosen[i] = sel->isRowSelected(i, QModelIndex()) ? 1 : 0;
+            if (core::CheckAddressFlags(chosen)) return;  // none chosen: OK waits, as tarvex refuses
+            std::copy(std::begin(chosen), std::end(chosen), std::begin(flags_));
             endDialog(ui::IdOk);
             return;
         }

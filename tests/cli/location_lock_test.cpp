@@ -82,6 +82,9 @@ TEST(LockHolder, TextReadsBackAndToleratesDamage) {
     EXPECT_EQ(damaged.pid, 0);
     EXPECT_EQ(damaged.program, "x");
     EXPECT_EQ(ops::LockHolder::parse("").describe(), "another program (pid 0)");
+    // Anybody who can write the lock file chooses its text: it reaches a message escaped.
+    const ops::LockHolder forged{"x\x1b]0;owned\a", "Dock\tA", "me\\you", 1};
+    EXPECT_EQ(forged.describe(), "x\\033]0;owned\\a (pid 1, user me\\\\you) on Dock\\tA");
 }
 
 TEST(LineLockName, NamesTheLineNotTheLocation) {

@@ -69,6 +69,14 @@ TEST_F(LocationCli, AddEditRemoveWriteWhatTheDialogsWouldStore) {
     EXPECT_EQ(d->comm.port, 2);
     EXPECT_EQ(d->autoRate, 1);
 
+    // show gives the export's object of the location, in text one field per line.
+    const Ran shown = run({"--json", "location", "show", "North"});
+    ASSERT_EQ(shown.exit, 0) << shown.err;
+    const nlohmann::json o = nlohmann::json::parse(shown.out);
+    EXPECT_EQ(o["type"], "location");
+    EXPECT_EQ(o["record"], ops::LocationToJson(*n));
+    EXPECT_NE(run({"location", "show", "North"}).out.find("host\t10.1.2.3\n"), std::string::npos);
+
     b->currentIndex = core::FindLocationByName(*b, "North");
     ASSERT_TRUE(core::WriteConfiguration(*b, cfg()));
     r = run({"location", "edit", "North", "--rename", "South", "--no-auto-rate", "--timeout", "5"});

@@ -1,5 +1,6 @@
 #include "ui/directory_chooser.h"
 
+#include "core/location_rules.h"
 #include "ui/platform.h"
 
 #include <algorithm>
@@ -125,8 +126,8 @@ std::string DirectoryChooser::applyTyped(const std::string& text) {
         path_ = t;
         return path_;
     }
-    const std::string parentStep = std::string("..") + kSeparator;
-    if (t.size() <= kMaxPath && driveOf(t) >= 0 && t.find(parentStep) == std::string::npos) {
+    // The form of a stored directory is core's rule, which tarvex location applies too.
+    if (driveOf(t) >= 0 && !core::CheckDirectoryText(t)) {
         std::vector<std::string> listed;
         if (list(t, listed)) {
             setPath(t, std::move(listed));

@@ -7,6 +7,8 @@
 // longest leading part.
 #pragma once
 
+#include "core/location_rules.h"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace ui {
 class DirectoryChooser {
 public:
     // The longest working path the directory field of a location holds.
-    static constexpr size_t kMaxPath = 279;
+    static constexpr size_t kMaxPath = core::kMaxDirectory;
     static const char kSeparator;
 
     // drives: the drive roots, each ending with the separator. defaultDirectory: where to start
