@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/config_file.h"
 #include "core/history.h"
+#include "core/platform.h"
 #include "core/safe_text.h"
 #include "ops/journal.h"
 #include "ops/line_type.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -35,7 +37,48 @@ std::string SafeColumns(std::string_view text) {
 
 }  // namespace
 
-Report::Report(const CommonOptions& options) : options_(options) {}
+namespace {
+
+// A run id that sorts by time and tells two runs of one second apart: UTC date and time, then
+// the process number.
+std::string NewRunId() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(stamp) + "-" + std::to_string(core::ProcessId());
+}
+
+}  // namespace
+
+Report::Report(const CommonOptions& options) : options_(options), runId_(NewRunId()) {}
+
+void Report::touched(std::string_view location, int code) {
+    if (location.empty()) return;
+    for (auto& [name, worst] : locations_)
+        if (name == location) {
+            worst = std::max(worst, code);
+            return;
+        }
+    locations_.emplace_back(std::string(location), code);
+}
+
+void Report::summarise(std::string_view command, int exitCode) {
+    std::vector<std::pair<std::string, int>> locations;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        locations = locations_;
+    }
+    const std::string lead = "IRun " + runId_ + " " + std::string(command) + ": exit ";
+    // A run that reached no location and failed in nothing (a listing) leaves no line.
+    if (locations.empty() && exitCode != kExitOk) writeHistory("", '\0', lead + std::to_string(exitCode));
+    for (const auto& [name, code] : locations) writeHistory(name, '\0', lead + std::to_string(code));
+}
 
 void Report::result(const std::string& text, const nlohmann::json& object) {
     if (options_.quiet) return;
@@ -47,23 +90,34 @@ void Report::result(const std::string& text, const nlohmann::json& object) {
     std::cout.flush();
 }
 
-void Report::note(int code) {
+void Report::note(int code, std::string_view location) {
     std::lock_guard<std::mutex> hold(mutex_);
     worst_ = std::max(worst_, code);
+    touched(location, code);
 }
 
-int Report::fail(int code, std::string_view location, char address, std::string_view reason) {
-    std::string line = "tarvex: ";
-    if (!location.empty()) line += core::EscapeControls(location) + ": ";
-    if (address) line += std::string(1, address) + ": ";
-    line += core::EscapeControls(reason);
+int Report::fail(int code, std::string_view location, char address, std::string_view reason,
+                 std::string_view remedy) {
+    std::string lead = "tarvex: ";
+    if (!location.empty()) lead += core::EscapeControls(location) + ": ";
+    if (address) lead += std::string(1, address) + ": ";
+    // The operator reads the morning after what went wrong: every failure of the line, a
+    // terminal or a file is a line of the journal (a mistyped command is not).
+    if (code != kExitUsage) {
+        std::string text = "I" + std::string(reason);
+        if (!remedy.empty()) text += " " + std::string(remedy);
+        if (ops::Journal* journal = JournalOfRun()) journal->append(location, address, text);
+    }
     std::lock_guard<std::mutex> hold(mutex_);
     worst_ = std::max(worst_, code);
+    if (code != kExitUsage) touched(location, code);
     std::cout.flush();
-    std::cerr << line << '\n';
+    std::cerr << lead << core::EscapeControls(reason) << '\n';
+    if (!remedy.empty()) std::cerr << lead << remedy << '\n';
     std::cerr.flush();
     if (options_.json) {
-        nlohmann::json o{{"error", std::string(reason)}, {"exit", code}};
+        nlohmann::json o{{"type", "error"}, {"error", std::string(reason)}, {"exit", code}};
+        if (!remedy.empty()) o["remedy"] = std::string(remedy);
         if (!location.empty()) o["location"] = std::string(location);
         if (address) o["address"] = std::string(1, address);
         std::cout << o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -73,6 +127,10 @@ int Report::fail(int code, std::string_view location, char address, std::string_
 }
 
 void Report::writeHistory(std::string_view location, char address, std::string_view line) {
+    if (!location.empty()) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        touched(location, kExitOk);
+    }
     if (ops::Journal* journal = JournalOfRun()) journal->append(location, address, line);
     if (!options_.verbose || line.empty()) return;
     std::lock_guard<std::mutex> hold(mutex_);
@@ -152,16 +210,17 @@ std::string AddressesInUse(const core::LocationRecord& location) {
 }
 
 char CheckAddress(const core::LocationRecord& location, std::string_view text, std::string* reason) {
-    if (text.size() != 1 || core::AddressIndexChecked(text[0]) < 0) {
+    const char letter = text.size() == 1 ? UpperAddress(text[0]) : '\0';
+    if (text.size() != 1 || core::AddressIndexChecked(letter) < 0) {
         *reason = "bad address '" + std::string(text) + "' (one of A to Y or 0 to 6)";
         return '\0';
     }
-    if (!core::AddressEnabled(location, core::AddressIndexChecked(text[0]))) {
-        *reason = "address " + std::string(text) + " is not in use at this location (in use: " +
+    if (!core::AddressEnabled(location, core::AddressIndexChecked(letter))) {
+        *reason = "address " + std::string(1, letter) + " is not in use at this location (in use: " +
                   AddressesInUse(location) + ")";
         return '\0';
     }
-    return text[0];
+    return letter;
 }
 
 std::optional<TerminalFileName> ParseTerminalFile(const core::LocationRecord& location,

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -47,9 +49,12 @@ public:
     void result(const std::string& text, const nlohmann::json& object);
 
     // A failure: "tarvex: <location>: <address>: <reason>" on stderr (parts left out when empty),
-    // and in JSON mode an object with "error" on stdout too. Returns code, so that a command can
-    // "return report.fail(...)"; the largest code met is kept in worst().
-    int fail(int code, std::string_view location, char address, std::string_view reason);
+    // the remedy (when there is one) on a line of its own after it, and in JSON mode an object
+    // with "error" (and "remedy") on stdout too. Every failure but a usage error is a line of the
+    // journal as well. Returns code, so that a command can "return report.fail(...)"; the
+    // largest code met is kept in worst(), and per location in worstAt().
+    int fail(int code, std::string_view location, char address, std::string_view reason,
+             std::string_view remedy = {});
 
     // A History line (kind letter and text) of location and address: into the journal, and on
     // stderr with --verbose.
@@ -63,14 +68,24 @@ public:
 
     int worst() const { return worst_; }
     // Lets a part of the run count in worst() without a message (when a message went already).
-    void note(int code);
+    void note(int code, std::string_view location = {});
+
+    // This run's id: the journal's summary lines name it, so that one run's lines can be found.
+    const std::string& runId() const { return runId_; }
+    // The summary lines at the end of a run: for each location the run touched, "Run <id>
+    // <command>: exit <code>" with that location's own worst code; one line without a location
+    // when it touched none and failed.
+    void summarise(std::string_view command, int exitCode);
 
 private:
     void writeHistory(std::string_view location, char address, std::string_view line);
+    void touched(std::string_view location, int code);
 
     CommonOptions options_;
     std::mutex mutex_;
     int worst_ = kExitOk;
+    std::string runId_;
+    std::vector<std::pair<std::string, int>> locations_;  // in the order first met, worst code
 };
 
 // The configuration a command works on.
@@ -102,8 +117,11 @@ inline std::string NameOf(const core::LocationRecord& location) {
     return std::string(core::FieldText(location.name));
 }
 
-// Checks an address text: one of the 32 letters, in use at location. The letter, or '\0' with
-// the reason.
+// An address letter as the terminals know it: a lower-case letter is taken as its capital.
+inline char UpperAddress(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Checks an address text: one of the 32 letters (lower case taken as upper), in use at location.
+// The letter, or '\0' with the reason.
 char CheckAddress(const core::LocationRecord& location, std::string_view text, std::string* reason);
 
 // "A:NAME" or "A:\NAME": the letter and the name, each checked. The name must be one a local

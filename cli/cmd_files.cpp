@@ -3,19 +3,26 @@
 #include "commands.h"
 
 #include "copy.h"
+#include "core/address.h"
+#include "core/platform.h"
 #include "ops/decimal.h"
 #include "ops/local_files.h"
+#include "ops/local_write.h"
 #include "ops/terminal_files.h"
 #include "ops/transfer.h"
 #include "platform.h"
 #include "session.h"
+#include "stop.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -26,8 +33,8 @@ using nlohmann::json;
 
 struct FileJob {
     std::string location;
-    std::string first;   // get: A:NAME; put: SRC; delete: A:NAME
-    std::string second;  // get: DEST (optional); put: A[:NAME]
+    std::vector<std::string> names;  // get: A:NAME (or a pattern) [DEST]; put: SRC... A[:NAME]
+    std::string first;               // delete: A:NAME
     bool force = false;
 };
 
@@ -46,8 +53,8 @@ int64_t SizeOf(std::FILE* f) {
 
 std::string LocationDirectory(const core::LocationRecord& loc) { return std::string(core::FieldText(loc.directory)); }
 
-// Where a file from the terminal goes: DEST as given (into it when it is a folder), else the
-// location's local directory, as in the window.
+// Where a file from the terminal goes: into folder when one is given, DEST as given (into it
+// when it is a folder), else the location's local directory, as in the window.
 std::string LocalTarget(const core::LocationRecord& loc, const std::string& dest, const std::string& name) {
     if (dest.empty()) return ops::JoinLocalPath(LocationDirectory(loc), name);
     std::error_code ec;
@@ -55,113 +62,205 @@ std::string LocalTarget(const core::LocationRecord& loc, const std::string& dest
     return dest;
 }
 
+// "B:X", "b:\X": an address letter and a colon, as a terminal's file is named. A local path that
+// reads so would be taken for a second terminal file.
+bool NamesTerminalFile(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' && core::AddressIndexChecked(UpperAddress(text[0])) >= 0;
+}
+
+bool IsPattern(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+// '*' any run of characters, '?' one; without regard to case, as terminal names compare.
+bool Matches(std::string_view pattern, std::string_view name) {
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(name[n]))) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// One file from the terminal into localPath, through a temporary file beside it that takes
+// its place only when whole: a stop, a full disk or a failing line leave the old file as it was.
+int GetOne(Report& report, Session& session, char a, const std::string& name, const std::string& localPath,
+           bool force) {
+    const std::string text = std::string(1, a) + ":\\" + name;
+    if (ops::LocalPathTaken(localPath) && !force)
+        return report.fail(kExitLocalFile, session.name(), a, localPath + " exists (--force overwrites it)");
+    const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, name, ops::AcknowledgeInfo::Always);
+    if (!info.exists()) return session.terminalFailed(a, text + " not found:", info.status);
+    const int32_t total = ops::UploadTotal(info);
+    const int64_t bound = ops::UploadBound(session.link(), a, total);
+
+    ops::LocalFileReplacement out;
+    if (!out.create(localPath))
+        return report.fail(kExitLocalFile, session.name(), a,
+                           "File create: " + localPath + " (" + core::SystemErrorText(errno) + ")");
+    const int opened = ops::OpenTerminalFileForReading(session.link(), a, name);
+    report.exchange(session.name(), a, "UpLoad " + text, std::nullopt, opened);
+    if (opened != TARVEX_ACK) return session.terminalFailed(a, text + " not opened:", opened, true);
+
+    Progress progress(ShowProgress(report), text);
+    ops::CopyRun copy = ops::CopyRun::Upload(session.link(), a, out.file(), total, bound, CopyRulesOfCli());
+    const CopyResult copied = RunCopy(session.link(), copy, progress);
+    progress.finish();
+    const bool placed = copied.whole() && out.commit();
+    if (!placed) {
+        // Whatever ended it, the old file stays as it was and no partial file is left.
+        out.discard();
+        report.exchange(session.name(), a, std::nullopt, std::string("<STOPPED>"), 0);
+        if (copied.stopped)
+            return report.fail(kExitStopped, session.name(), a, text + ": stopped; no partial file kept");
+        if (copied.whole() || copied.end == ops::CopyRun::Outcome::LocalFailed)
+            return report.fail(kExitLocalFile, session.name(), a, "File write: " + localPath);
+        return session.copyFailed(a, text + ": " + copied.reason + "; the local file was left as it was");
+    }
+    report.result(text + " -> " + localPath + " (" + std::to_string(copied.done) + " bytes)",
+                  json{{"type", "get"}, {"location", session.name()}, {"address", std::string(1, a)},
+                       {"name", name}, {"file", localPath}, {"bytes", copied.done}});
+    return kExitOk;
+}
+
 int Get(Report& report, Configuration& config, const FileJob& job) {
     const core::LocationRecord* loc = NamedLocation(report, config, job.location);
     if (!loc) return kExitUsage;
+    if (job.names.size() > 2 || (job.names.size() == 2 && NamesTerminalFile(job.names[1])))
+        return report.fail(kExitUsage, job.location, '\0',
+                           "a second terminal file '" + job.names.back() +
+                               "': give one terminal file or a pattern ('B:*.TXT'), then a local file or folder");
     std::string reason;
-    const auto file = ParseTerminalFile(*loc, job.first, true, &reason);
+    const auto file = ParseTerminalFile(*loc, job.names[0], true, &reason);
     if (!file) return report.fail(kExitUsage, job.location, '\0', reason);
-    const std::string localPath = LocalTarget(*loc, job.second, file->name);
+    const std::string dest = job.names.size() == 2 ? job.names[1] : std::string();
+    const bool pattern = IsPattern(file->name);
     std::error_code ec;
-    if (fs::exists(localPath, ec) && !job.force)
-        return report.fail(kExitLocalFile, job.location, file->letter, localPath + " exists (--force overwrites it)");
+    if (pattern && !dest.empty() && !fs::is_directory(dest, ec))
+        return report.fail(kExitUsage, job.location, file->letter, "a pattern copies into a folder: " + dest +
+                                                                      " is none");
+    if (!pattern && ops::LocalPathTaken(LocalTarget(*loc, dest, file->name)) && !job.force)
+        return report.fail(kExitLocalFile, job.location, file->letter,
+                           LocalTarget(*loc, dest, file->name) + " exists (--force overwrites it)");
 
     Session session(report, *loc);
     if (const int code = session.open()) return code;
     const char a = file->letter;
     if (session.refusesFiles(a)) return report.worst();
-
-    const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, file->name, ops::AcknowledgeInfo::Always);
-    if (!info.exists()) return session.terminalFailed(a, file->text() + " not found:", info.status);
-    const int32_t total = ops::UploadTotal(info);
-
-    std::FILE* out = std::fopen(localPath.c_str(), "wb");
-    if (!out) return report.fail(kExitLocalFile, session.name(), a, "File create: " + localPath);
-    const int opened = ops::OpenTerminalFileForReading(session.link(), a, file->name);
-    report.exchange(session.name(), a, "UpLoad " + file->text(), std::nullopt, opened);
-    if (opened != TARVEX_ACK) {
-        std::fclose(out);
-        fs::remove(localPath, ec);  // nothing came: no empty file is left behind
-        return session.terminalFailed(a, file->text() + " not opened:", opened);
+    std::vector<std::string> names;
+    if (!pattern) {
+        names.push_back(file->name);
+    } else {
+        ops::TerminalFileSearch search(session.link(), a);
+        for (std::string n; search.next(n);)
+            if (Matches(file->name, n)) names.push_back(n);
+        if (names.empty())
+            return report.fail(kExitTerminal, session.name(), a, "no file on the terminal matches " + file->text());
     }
-
-    Progress progress(ShowProgress(report), file->text());
-    const CopyResult copied = RunUpload(session.link(), a, out, total, progress);
-    progress.finish();
-    const bool closed = std::fclose(out) == 0;
-    if (copied.end != CopyEnd::Done || !closed) {
-        // A stop and a failed write end the same way: no partial file is left behind.
-        report.exchange(session.name(), a, std::nullopt, std::string("<STOPPED>"), 0);
-        fs::remove(localPath, ec);
-        if (copied.end == CopyEnd::Stopped)
-            return report.fail(kExitStopped, session.name(), a, file->text() + ": stopped; no partial file kept");
-        if (copied.end == CopyEnd::Stalled)
-            return report.fail(kExitTerminal, session.name(), a, file->text() + ": the terminal stopped sending");
-        return report.fail(kExitLocalFile, session.name(), a, "File write: " + localPath);
+    for (const std::string& name : names) {
+        if (StopRequested()) return report.fail(kExitStopped, session.name(), a, "stopped before " + name);
+        // A name the terminal reported becomes a local path only when it stays in the folder.
+        if (!ops::IsSafeLocalName(name)) {
+            report.fail(kExitTerminal, session.name(), a, "unsafe file name '" + name + "' passed over");
+            continue;
+        }
+        GetOne(report, session, a, name, LocalTarget(*loc, dest, name), job.force);
     }
-    report.result(file->text() + " -> " + localPath + " (" + std::to_string(copied.done) + " bytes)",
-                  json{{"location", session.name()}, {"address", std::string(1, a)}, {"name", file->name},
-                       {"file", localPath}, {"bytes", copied.done}});
     return report.worst();
 }
 
-int Put(Report& report, Configuration& config, const FileJob& job) {
-    const core::LocationRecord* loc = NamedLocation(report, config, job.location);
-    if (!loc) return kExitUsage;
-    std::string reason;
-    auto target = ParseTerminalFile(*loc, job.second, false, &reason);
-    if (!target) return report.fail(kExitUsage, job.location, '\0', reason);
-    if (target->name.empty()) {
-        target->name = fs::path(job.first).filename().string();
-        if (!ops::IsSafeLocalName(target->name))
-            return report.fail(kExitUsage, job.location, target->letter, "no file name in '" + job.first + "'");
-    }
-    std::FILE* in = std::fopen(job.first.c_str(), "rb");
+// One local file to the terminal as name.
+int PutOne(Report& report, Session& session, char a, const std::string& source, const std::string& name, bool force) {
+    const std::string text = std::string(1, a) + ":\\" + name;
+    std::FILE* in = std::fopen(source.c_str(), "rb");
     const int64_t size = in ? SizeOf(in) : -1;
     if (size < 0) {
         if (in) std::fclose(in);
-        return report.fail(kExitLocalFile, job.location, target->letter, "File read: " + job.first);
+        return report.fail(kExitLocalFile, session.name(), a, "File read: " + source);
     }
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{in};
 
-    Session session(report, *loc);
-    if (const int code = session.open()) return code;
-    const char a = target->letter;
-    if (session.refusesFiles(a)) return report.worst();
-
-    const ops::DownloadSpace space = ops::CheckDownloadSpace(session.link(), a, target->name);
-    if (space.oldCopy.inUse()) return report.fail(kExitTerminal, session.name(), a, target->text() + " is in <USE>");
-    if (space.oldCopy.exists() && !job.force)
-        return report.fail(kExitTerminal, session.name(), a, target->text() + " exists (--force overwrites it)");
-    if (space.availableBytes < size && !job.force)
+    const ops::DownloadSpace space = ops::CheckDownloadSpace(session.link(), a, name);
+    if (space.oldCopy.inUse()) return report.fail(kExitTerminal, session.name(), a, text + " is in <USE>");
+    if (space.oldCopy.exists() && !force)
+        return report.fail(kExitTerminal, session.name(), a, text + " exists (--force overwrites it)");
+    if (space.availableBytes < size && !force)
         return report.fail(kExitTerminal, session.name(), a,
                            "Not enough free disk space. (" + std::to_string(space.availableBytes) + " bytes free, " +
                                std::to_string(size) + " needed; --force tries anyway)");
 
-    const int opened = ops::OpenTerminalFileForWriting(session.link(), a, target->name);
-    report.exchange(session.name(), a, "DnLoad " + target->text(), std::nullopt, opened);
-    if (opened != TARVEX_ACK) return session.terminalFailed(a, target->text() + " not opened:", opened);
+    const int opened = ops::OpenTerminalFileForWriting(session.link(), a, name);
+    report.exchange(session.name(), a, "DnLoad " + text, std::nullopt, opened);
+    if (opened != TARVEX_ACK) return session.terminalFailed(a, text + " not opened:", opened, true);
 
-    Progress progress(ShowProgress(report), target->text());
-    const CopyResult copied = RunDownload(session.link(), a, in, static_cast<int32_t>(size), progress);
+    Progress progress(ShowProgress(report), text);
+    ops::CopyRun copy = ops::CopyRun::Download(session.link(), a, in, static_cast<int32_t>(size), CopyRulesOfCli());
+    const CopyResult copied = RunCopy(session.link(), copy, progress);
     progress.finish();
-    if (copied.end != CopyEnd::Done) {
+    if (!copied.whole()) {
         report.exchange(session.name(), a, std::nullopt, std::string("<STOPPED>"), 0);
-        ops::EraseTerminalFile(session.link(), a, target->name);
-        if (copied.end == CopyEnd::LocalFile)
-            return report.fail(kExitLocalFile, session.name(), a, "File read: " + job.first);
-        if (copied.end == CopyEnd::Stopped)
-            return report.fail(kExitStopped, session.name(), a, target->text() + ": stopped; the terminal file erased");
-        return report.fail(kExitTerminal, session.name(), a, target->text() + ": the terminal stopped taking blocks");
+        const int erased = ops::EraseTerminalFile(session.link(), a, name);
+        // A part of the file left on the terminal, open and in <USE>, is said plainly: only a
+        // delete once the line is back removes it.
+        const std::string left = erased == TARVEX_YES || erased == TARVEX_NO
+                                     ? std::string("the terminal file erased")
+                                     : "a partial " + text + " may be left on the terminal in <USE> (tarvex delete " +
+                                           session.name() + " " + std::string(1, a) + ":" + name + " once the line is back)";
+        if (copied.end == ops::CopyRun::Outcome::LocalFailed)
+            return report.fail(kExitLocalFile, session.name(), a, "File read: " + source + "; " + left);
+        if (copied.stopped) return report.fail(kExitStopped, session.name(), a, text + ": stopped; " + left);
+        return session.copyFailed(a, text + ": " + copied.reason + "; " + left);
     }
-    const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, target->name, ops::AcknowledgeInfo::Always);
-    json o{{"location", session.name()}, {"address", std::string(1, a)}, {"name", target->name},
-           {"file", job.first}, {"bytes", copied.done}};
+    const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, name, ops::AcknowledgeInfo::Always);
+    json o{{"type", "put"}, {"location", session.name()}, {"address", std::string(1, a)}, {"name", name},
+           {"file", source}, {"bytes", copied.done}};
     if (const auto terminalSize = ops::ReadDecimal(info.info); info.exists() && terminalSize) o["size"] = *terminalSize;
-    report.result(job.first + " -> " + target->text() + " (" + std::to_string(copied.done) + " bytes)", o);
+    report.result(source + " -> " + text + " (" + std::to_string(copied.done) + " bytes)", o);
+    return kExitOk;
+}
+
+int Put(Report& report, Configuration& config, const FileJob& job) {
+    const core::LocationRecord* loc = NamedLocation(report, config, job.location);
+    if (!loc) return kExitUsage;
+    if (job.names.size() < 2) return report.fail(kExitUsage, job.location, '\0', "put needs a local file and A or A:NAME");
+    const std::vector<std::string> sources(job.names.begin(), job.names.end() - 1);
+    std::string reason;
+    auto target = ParseTerminalFile(*loc, job.names.back(), false, &reason);
+    if (!target) return report.fail(kExitUsage, job.location, '\0', reason);
+    if (sources.size() > 1 && !target->name.empty())
+        return report.fail(kExitUsage, job.location, target->letter,
+                           "several files go to an address (" + std::string(1, target->letter) + "), under their own names");
+    std::vector<std::pair<std::string, std::string>> copies;  // local file, terminal name
+    for (const std::string& source : sources) {
+        std::string name = target->name.empty() ? fs::path(source).filename().string() : target->name;
+        if (!ops::IsSafeLocalName(name))
+            return report.fail(kExitUsage, job.location, target->letter, "no file name in '" + source + "'");
+        std::error_code ec;
+        if (!fs::is_regular_file(source, ec))
+            return report.fail(kExitLocalFile, job.location, target->letter, "File read: " + source);
+        copies.emplace_back(source, name);
+    }
+
+    Session session(report, *loc);
+    if (const int code = session.open()) return code;
+    const char a = target->letter;
+    if (session.refusesFiles(a)) return report.worst();
+    for (const auto& [source, name] : copies) {
+        if (StopRequested()) return report.fail(kExitStopped, session.name(), a, "stopped before " + source);
+        PutOne(report, session, a, source, name, job.force);
+    }
     return report.worst();
 }
 
@@ -175,10 +274,10 @@ int Delete(Report& report, Configuration& config, const FileJob& job) {
     if (const int code = session.open()) return code;
     const int status = ops::DeleteTerminalFile(session.link(), file->letter, file->name);
     report.exchange(session.name(), file->letter, "Delete " + file->text(), std::nullopt, status);
-    if (status != TARVEX_ACK) return session.terminalFailed(file->letter, file->text() + " not deleted:", status);
+    if (status != TARVEX_ACK) return session.terminalFailed(file->letter, file->text() + " not deleted:", status, true);
     report.result("deleted " + file->text(),
-                  json{{"location", session.name()}, {"address", std::string(1, file->letter)}, {"name", file->name},
-                       {"deleted", true}});
+                  json{{"type", "delete"}, {"location", session.name()}, {"address", std::string(1, file->letter)},
+                       {"name", file->name}, {"deleted", true}});
     return report.worst();
 }
 
@@ -188,16 +287,22 @@ void AddFileCommands(CLI::App& app, Commands& commands) {
     auto get = std::make_shared<FileJob>();
     CLI::App* g = app.add_subcommand("get", "Copy a file from a terminal to the PC");
     g->add_option("location", get->location, "Location name")->required();
-    g->add_option("file", get->first, "A:NAME, the terminal's file")->required();
-    g->add_option("dest", get->second, "Local file or folder (default: the location's local directory)");
+    g->add_option("file", get->names,
+                  "A:NAME, the terminal's file, or a pattern ('B:*.TXT'); then DEST, a local file or folder "
+                  "(default: the location's local directory)")
+        ->required()
+        ->expected(1, 2);
     g->add_flag("--force", get->force, "Overwrite an existing local file");
     commands.push_back({g, [get](Report& r, Configuration& c) { return Get(r, c, *get); }});
 
     auto put = std::make_shared<FileJob>();
     CLI::App* p = app.add_subcommand("put", "Copy a file from the PC to a terminal");
     p->add_option("location", put->location, "Location name")->required();
-    p->add_option("src", put->first, "Local file")->required();
-    p->add_option("target", put->second, "A or A:NAME (default name: the local file's)")->required();
+    p->add_option("files", put->names,
+                  "The local file (or several), then A or A:NAME (default name: the local file's; several "
+                  "files keep their own names)")
+        ->required()
+        ->expected(2, -1);
     p->add_flag("--force", put->force, "Overwrite the terminal's file; go on when its drive looks too full");
     commands.push_back({p, [put](Report& r, Configuration& c) { return Put(r, c, *put); }});
 

@@ -1,7 +1,6 @@
 #include "copy.h"
 
 #include "ops/block_pacer.h"
-#include "ops/transfer.h"
 #include "stop.h"
 
 #include <chrono>
@@ -31,67 +30,30 @@ void WaitForGap(ops::BlockPacer& pacer) {
 
 }  // namespace
 
-CopyResult RunDownload(TarvexContext* ctx, char letter, std::FILE* file, int32_t total, Progress& progress) {
-    using Step = ops::DownloadTransfer::Step;
+CopyResult RunCopy(TarvexContext* ctx, ops::CopyRun& copy, Progress& progress) {
+    using Outcome = ops::CopyRun::Outcome;
     CopyTimeout timeout(ctx);
-    ops::DownloadTransfer copy(ctx, letter, file, total);
     ops::BlockPacer pacer(kBlockGapMs);
     pacer.mark(ops::TickCount());
-    progress.update(0, total);
-    for (int stalled = 0;;) {
+    progress.update(0, copy.total());
+    for (;;) {
         WaitForGap(pacer);
         if (StopRequested()) {
-            copy.close();
-            return {CopyEnd::Stopped, copy.done()};
+            copy.stop();
+            return {Outcome::Retrying, true, copy.done(), "stopped"};
         }
-        const Step step = copy.step();
+        const Outcome step = copy.step();
         pacer.mark(ops::TickCount());
         switch (step) {
-            case Step::Sent:
-                stalled = 0;
-                progress.update(copy.done(), total);
-                break;
-            case Step::ReadFailed:
-                copy.close();
-                return {CopyEnd::LocalFile, copy.done()};
-            case Step::Closed:
-                return {CopyEnd::Done, copy.done()};
-            case Step::Refused:
-            case Step::CloseRefused:
-                if (++stalled >= kStalledStepLimit) {
-                    if (step == Step::Refused) copy.close();
-                    return {CopyEnd::Stalled, copy.done()};
-                }
-                break;
-        }
-    }
-}
-
-CopyResult RunUpload(TarvexContext* ctx, char letter, std::FILE* file, int32_t total, Progress& progress) {
-    using Step = ops::UploadTransfer::Step;
-    CopyTimeout timeout(ctx);
-    ops::UploadTransfer copy(ctx, letter, file, total);
-    ops::BlockPacer pacer(kBlockGapMs);
-    pacer.mark(ops::TickCount());
-    progress.update(0, total);
-    for (int stalled = 0;;) {
-        WaitForGap(pacer);
-        if (StopRequested()) return {CopyEnd::Stopped, copy.done()};
-        const Step step = copy.step();
-        pacer.mark(ops::TickCount());
-        switch (step) {
-            case Step::Received:
-                stalled = 0;
-                progress.update(copy.done(), total);
-                break;
-            case Step::WriteFailed:
-                return {CopyEnd::LocalFile, copy.done()};
-            case Step::Finished:
-                progress.update(copy.done(), total);
-                return {CopyEnd::Done, copy.done()};
-            case Step::NoData:
-                if (++stalled >= kStalledStepLimit) return {CopyEnd::Stalled, copy.done()};
-                break;
+            case Outcome::Moved: progress.update(copy.done(), copy.total()); break;
+            case Outcome::Retrying: break;
+            case Outcome::Done:
+                progress.update(copy.done(), copy.total());
+                return {step, false, copy.done(), {}};
+            case Outcome::LocalFailed:
+            case Outcome::GaveUp:
+            case Outcome::TooLong:
+            case Outcome::TooShort: return {step, false, copy.done(), copy.reason(step)};
         }
     }
 }

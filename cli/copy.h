@@ -1,14 +1,15 @@
-// A file copy between the PC and a terminal once the terminal has opened its file: the block
-// steps run one after the other with the window's pacing (a block starts 50 ms after the end
-// of the one before) and the window's answer time-out for copies.
+// A file copy between the PC and a terminal once the terminal has opened its file: the shared
+// copy steps (ops::CopyRun) run one after the other with the window's pacing (a block starts
+// 50 ms after the end of the one before) and the window's answer time-out for copies.
 #pragma once
 
+#include "ops/copy_run.h"
 #include "progress.h"
 
 #include "tarvex.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 namespace cli {
 
@@ -20,21 +21,18 @@ inline constexpr uint32_t kBlockGapMs = 50;
 // copy is given up: at the window a person presses "Stop"; here nobody is watching.
 inline constexpr int kStalledStepLimit = 20;
 
-enum class CopyEnd {
-    Done,        // all of the file went over and the terminal closed its end
-    LocalFile,   // the local file could not be read or written
-    Stalled,     // the terminal stopped taking or giving blocks
-    Stopped,     // a stop was asked of the run (the terminal file closed, as after "Stop")
-};
+// The rules of a copy here: the limit above, and on giving up a download's terminal file closed.
+inline ops::CopyRules CopyRulesOfCli() { return {kStalledStepLimit, ops::GiveUpAction::Close}; }
 
 struct CopyResult {
-    CopyEnd end = CopyEnd::Done;
+    ops::CopyRun::Outcome end = ops::CopyRun::Outcome::Done;
+    bool stopped = false;  // a stop was asked of the run (a download's terminal file closed)
     int32_t done = 0;
+    std::string reason;    // what went wrong, when it did not end Done
+    bool whole() const { return !stopped && end == ops::CopyRun::Outcome::Done; }
 };
 
-// PC to terminal: file (open for reading) of total bytes.
-CopyResult RunDownload(TarvexContext* ctx, char letter, std::FILE* file, int32_t total, Progress& progress);
-// Terminal to PC: into file (open for writing); total from the terminal, -1 when unknown.
-CopyResult RunUpload(TarvexContext* ctx, char letter, std::FILE* file, int32_t total, Progress& progress);
+// Runs copy to its end, or until a stop is asked.
+CopyResult RunCopy(TarvexContext* ctx, ops::CopyRun& copy, Progress& progress);
 
 }  // namespace cli

@@ -123,12 +123,19 @@ int main(int argc, char** argv) {
 
     cli::WatchForStop();
     cli::Report report(common);
+    const CLI::App* named = Named(app, commands);
     std::string error;
+    int code = cli::kExitUsage;
+    bool ran = false;
     for (const cli::Command& c : commands) {
         if (!c.app->parsed()) continue;
+        ran = true;
         auto config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
-        if (!config) return report.fail(cli::kExitLocalFile, "", '\0', error);
-        return c.run(report, *config);
+        code = config ? c.run(report, *config) : report.fail(cli::kExitLocalFile, "", '\0', error);
+        break;
     }
-    return report.fail(cli::kExitUsage, "", '\0', "no command");
+    if (!ran) return report.fail(cli::kExitUsage, "", '\0', "no command");
+    // The line the morning after starts from: which run, which command, how it ended.
+    if (named != &app) report.summarise(named->get_name(), code);
+    return code;
 }

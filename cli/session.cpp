@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "core/history.h"
 #include "core/list_lines.h"
 #include "core/status.h"
 #include "ops/line_open.h"
@@ -56,20 +57,45 @@ int Session::open() {
     std::memset(&link_, 0, sizeof link_);
     if (Tarvex_Init(&link_) == 0) return report_.fail(kExitLine, name_, '\0', "the link library did not start");
     initialised_ = true;
-    if (ops::ChooseLine(link_, location_) == 0)
-        return report_.fail(kExitLine, name_, '\0', "line " + LineText(location_) + " refused its settings");
-    if (Tarvex_Connect(&link_) == 0)
-        return report_.fail(kExitLine, name_, '\0', "line " + LineText(location_) + " not reached");
+    if (ops::ChooseLine(link_, location_) == 0) return lineFailed("line " + LineText(location_) + " refused its settings");
+    if (Tarvex_Connect(&link_) == 0) return lineFailed("line " + LineText(location_) + " not reached");
     connected_ = true;
     if (ops::DialsModem(location_)) {
         ModemEcho echo{&report_, name_};
         TarvexDisplay display{&ShowModemLine, &echo};
-        if (ops::DialModem(link_, location_, &display) == 0)
-            return report_.fail(kExitLine, name_, '\0', "the modem did not reach " + LineText(location_));
+        std::string reply;
+        if (ops::DialModem(link_, location_, &display, &reply) == 0)
+            return lineFailed("the modem did not reach " + LineText(location_), ops::ModemAnswerText(reply));
         dialled_ = true;
     }
     report_.exchange(name_, '\0', std::string("Connect"), std::nullopt, TARVEX_ACK);
     return kExitOk;
+}
+
+int Session::lineFailed(const std::string& what, const std::string& extra) {
+    ops::LineReason reason = ops::ReadLineReason(link_);
+    // The library names the line first; the message named it already.
+    const std::string line = LineText(location_) + ": ";
+    if (reason.text.rfind(line, 0) == 0) reason.text.erase(0, line.size());
+    std::string text = what;
+    if (!extra.empty()) text += ": " + extra;
+    if (!reason.text.empty() && reason.text != extra) text += ": " + reason.text;
+    return report_.fail(kExitLine, name_, '\0', text, reason.permission ? ops::kPermissionRemedy : "");
+}
+
+bool Session::lineLost(std::string* reason) {
+    if (!connected_ || link_.lineOpen != 0) return false;
+    if (reason) {
+        const ops::LineReason r = ops::ReadLineReason(link_);
+        *reason = r.text.empty() ? std::string("the line closed") : r.text;
+    }
+    return true;
+}
+
+int Session::copyFailed(char letter, const std::string& reason) {
+    std::string lost;
+    if (lineLost(&lost)) return report_.fail(kExitLine, name_, letter, reason + " (the line was lost: " + lost + ")");
+    return report_.fail(kExitTerminal, name_, letter, reason);
 }
 
 void Session::close() {
@@ -97,10 +123,17 @@ bool Session::refusesFiles(char letter) {
     return true;
 }
 
-int Session::terminalFailed(char letter, std::string_view what, int status) {
+int Session::terminalFailed(char letter, std::string_view what, int status, bool recorded) {
+    // A silent terminal leaves its <TIMEOUT> in the History, as at the window.
+    if (!recorded) {
+        const std::string statusLine = core::StatusLine(status);
+        if (!statusLine.empty()) report_.history(name_, letter, statusLine);
+    }
     std::string reason(what);
     if (const char* text = core::StatusText(status)) reason += std::string(" ") + text;
     else reason += " (status " + std::to_string(status) + ")";
+    std::string lost;
+    if (lineLost(&lost)) return report_.fail(kExitLine, name_, letter, reason + " (the line was lost: " + lost + ")");
     return report_.fail(kExitTerminal, name_, letter, reason);
 }
 

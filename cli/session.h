@@ -35,11 +35,22 @@ public:
     // answer here, recorded in the History. True when the terminal is one (reported).
     bool refusesFiles(char letter);
 
-    // A link answer that is a failure of the terminal: reported with its status text.
-    int terminalFailed(char letter, std::string_view what, int status);
+    // A link answer that is a failure of the terminal: reported with its status text, and the
+    // status line put in the History unless recorded (the exchange wrote it already). A line
+    // that went away meanwhile is reported as lost instead (exit 3).
+    int terminalFailed(char letter, std::string_view what, int status, bool recorded = false);
+    // A copy that failed (reason says how): exit 1, or 3 when the line went away under it.
+    int copyFailed(char letter, const std::string& reason);
+
+    // Whether the line went away under the session (the peer closed it, the device is gone),
+    // with the library's reason.
+    bool lineLost(std::string* reason = nullptr);
 
 private:
     void close();
+    // A failure to reach the line: what (naming the line), the library's reason and, for a
+    // serial device this user may not open, the remedy.
+    int lineFailed(const std::string& what, const std::string& extra = {});
 
     Report& report_;
     const core::LocationRecord& location_;

@@ -1,18 +1,11 @@
 #include "line_failure.h"
 
+#include "ops/line_open.h"
+
 #include "string_table.h"
 #include "ui/message_box.h"
 
 namespace host {
-
-namespace {
-
-// Serial devices belong to a group (Debian: dialout) whose members may open them.
-const char* const kPermissionRemedy =
-    "This user may not open the serial device. Add the user to the group that owns it "
-    "(usually \"dialout\"): sudo adduser $USER dialout, then log out and in again.";
-
-}  // namespace
 
 LineReason ReadLineReason(TarvexContext& link) {
     char text[512] = {};
@@ -26,7 +19,7 @@ LineReason ReadLineReason(TarvexContext& link) {
 QString LineFailureText(const QString& lead, const LineReason& reason) {
     QString text = lead;
     if (!reason.text.isEmpty()) text += QStringLiteral("\n\n") + reason.text;
-    if (reason.permission) text += QStringLiteral("\n\n") + QString::fromLatin1(kPermissionRemedy);
+    if (reason.permission) text += QStringLiteral("\n\n") + QString::fromLatin1(ops::kPermissionRemedy);
     return text;
 }
 

@@ -1,6 +1,6 @@
 #include "progress_dialog.h"
 
-#include "ops/transfer.h"
+#include "ops/copy_run.h"
 #include "string_table.h"
 #include "ui/exchange_lines.h"
 #include "ui/line_call.h"
@@ -41,10 +41,11 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
     placeStop(addButton(IdStop, QStringLiteral("Stop"), 68, 58, 44, 14));
 
     job_.done = 0;
-    if (down)
-        download_ = std::make_unique<ops::DownloadTransfer>(ctx_, job_.letter, job_.localFile, job_.total);
-    else
-        upload_ = std::make_unique<ops::UploadTransfer>(ctx_, job_.letter, job_.localFile, job_.total);
+    // The operator watches and stops a copy that stalls: no retry limit here.
+    const ops::CopyRules rules{ops::CopyRules::kNoRetryLimit, ops::GiveUpAction::Close};
+    copy_ = std::make_unique<ops::CopyRun>(
+        down ? ops::CopyRun::Download(ctx_, job_.letter, job_.localFile, job_.total, rules)
+             : ops::CopyRun::Upload(ctx_, job_.letter, job_.localFile, job_.total, job_.bound, rules));
     bar_->setProgress(0, job_.total);
 
     ui::CentreInWorkArea(this);
@@ -52,63 +53,41 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, TransferJob&
 
 ProgressDialog::~ProgressDialog() = default;
 
-void ProgressDialog::stopOnLine() {
-    if (download_) download_->close();
-}
+void ProgressDialog::stopOnLine() { copy_->stop(); }
 
 void ProgressDialog::showProgress() {
-    job_.done = download_ ? download_->done() : upload_->done();
+    job_.done = copy_->done();
     bar_->setProgress(job_.done, job_.total);
 }
 
 void ProgressDialog::block() {
-    if (download_)
-        downloadStep();
-    else
-        uploadStep();
-}
-
-void ProgressDialog::downloadStep() {
-    using Step = ops::DownloadTransfer::Step;
-    switch (ui::RunLineCall([this] { return download_->step(); })) {
-        case Step::Sent:
+    using Outcome = ops::CopyRun::Outcome;
+    const Outcome outcome = ui::RunLineCall([this] { return copy_->step(); });
+    switch (outcome) {
+        case Outcome::Moved:
             bar_->setNote(QString());
             showProgress();
             break;
-        case Step::ReadFailed:
-            ui::MessageBox(this, HostText(kStrFileRead), HostText(kStrError), ui::Buttons::Ok,
-                           ui::Icon::Question);
-            ui::RunLineCall([this] { download_->close(); });
-            finish(ui::IdCancel);
-            break;
-        case Step::Closed:
-            finish(ui::IdOk);
-            break;
-        case Step::Refused:
-        case Step::CloseRefused:
+        case Outcome::Retrying:
             bar_->setNote(ui::RetryingNote());  // the next tick tries again
             break;
-    }
-}
-
-void ProgressDialog::uploadStep() {
-    using Step = ops::UploadTransfer::Step;
-    switch (ui::RunLineCall([this] { return upload_->step(); })) {
-        case Step::Received:
-            bar_->setNote(QString());
-            showProgress();
-            break;
-        case Step::WriteFailed:
-            ui::MessageBox(this, HostText(kStrFileWrite), HostText(kStrError), ui::Buttons::Ok,
-                           ui::Icon::Question);
-            finish(ui::IdCancel);
-            break;
-        case Step::Finished:
+        case Outcome::Done:
             showProgress();
             finish(ui::IdOk);
             break;
-        case Step::NoData:
-            bar_->setNote(ui::RetryingNote());  // the next tick asks again
+        case Outcome::LocalFailed:
+            ui::MessageBox(this, HostText(mode_ == Mode::Download ? kStrFileRead : kStrFileWrite), HostText(kStrError),
+                           ui::Buttons::Ok, ui::Icon::Question);
+            finish(ui::IdCancel);
+            break;
+        case Outcome::GaveUp:
+        case Outcome::TooLong:
+        case Outcome::TooShort:
+            // The old local file stays; the message says what the terminal did.
+            ui::MessageBox(this, ui::FromBytes(job_.terminalText) + QStringLiteral("\n\n") +
+                                     QString::fromStdString(copy_->reason(outcome)),
+                           HostText(kStrError), ui::Buttons::Ok, ui::Icon::Question);
+            finish(ui::IdCancel);
             break;
     }
 }

@@ -12,8 +12,7 @@
 #include <string>
 
 namespace ops {
-class DownloadTransfer;
-class UploadTransfer;
+class CopyRun;
 }  // namespace ops
 
 namespace ui {
@@ -29,6 +28,7 @@ struct TransferJob {
     char letter = 0;
     std::FILE* localFile = nullptr;  // opened and closed by the command
     int32_t total = 0;               // bytes; -1 when the terminal gave no number
+    int64_t bound = INT32_MAX;       // upload: what it may bring at most (ops::UploadBound)
     int32_t done = 0;
 };
 
@@ -49,15 +49,12 @@ protected:
     void stopOnLine() override;  // a download closes its terminal file
 
 private:
-    void downloadStep();
-    void uploadStep();
     void showProgress();
 
     TarvexContext* ctx_;
     TransferJob& job_;
     Mode mode_;
-    std::unique_ptr<ops::DownloadTransfer> download_;
-    std::unique_ptr<ops::UploadTransfer> upload_;
+    std::unique_ptr<ops::CopyRun> copy_;
     ui::ProgressBar* bar_ = nullptr;
 };
 

@@ -33,13 +33,15 @@ void ShowError(QWidget* owner, const QString& text) {
 // Runs the progress window over a copy the terminal has opened its file for; the local file
 // stays open for the caller. Returns IdOk when the copy went to the end.
 int RunCopy(QWidget* owner, TarvexContext* link, ProgressDialog::Mode mode, const QString& terminalText,
-            const std::string& localPath, char letter, std::FILE* file, int32_t total, int32_t answerTimeoutMs) {
+            const std::string& localPath, char letter, std::FILE* file, int32_t total, int32_t answerTimeoutMs,
+            int64_t bound = 0) {
     TransferJob job;
     job.terminalText = ui::ToBytes(terminalText);
     job.localPath = localPath;
     job.letter = letter;
     job.localFile = file;
     job.total = total;
+    job.bound = bound;
     ui::RestoreMainWindow();
     ProgressDialog progress(owner, link, job, mode, answerTimeoutMs);
     return progress.exec();
@@ -176,6 +178,8 @@ void MainWindow::onUpload() {
         return;
     }
     const int32_t total = ops::UploadTotal(info);
+    // A file of no announced size is still read no further than its drive holds.
+    const int64_t bound = ui::RunLineCall([&] { return ops::UploadBound(&state.link, letter, total); });
 
     // The copy goes into a file beside the old one and replaces it only when whole.
     ops::LocalFileReplacement output;
@@ -192,7 +196,7 @@ void MainWindow::onUpload() {
     }
 
     const int result = RunCopy(this, &state.link, ProgressDialog::Mode::Upload, terminalText, localPath,
-                               letter, output.file(), total, timing_.copyAnswerTimeoutMs);
+                               letter, output.file(), total, timing_.copyAnswerTimeoutMs, bound);
     // A whole copy that cannot take the old file's place failed as a write does.
     const bool placed = result == ui::IdOk && output.commit();
     if (result == ui::IdOk && !placed) ShowError(this, HostText(kStrFileWrite));

@@ -17,8 +17,6 @@ namespace {
 // power cut cannot leave a renamed but empty file.
 bool SyncFile(std::FILE* f) { return std::fflush(f) == 0 && SyncToDisk(f); }
 
-std::string TempPathFor(const std::string& path) { return path + "." + std::to_string(ProcessId()) + ".tmp"; }
-
 }  // namespace
 
 std::string ConfigPathForProgram(const std::string& programPath) {
@@ -73,8 +71,10 @@ bool ReadConfiguration(ConfigBlock& block, const ConfigPaths& paths) {
 }
 
 bool WriteConfiguration(const ConfigBlock& block, const std::string& path) {
-    const std::string temp = TempPathFor(path);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    // A name nobody can know beforehand, made new: no one can plant a link where the
+    // configuration is written.
+    std::string temp;
+    std::FILE* f = CreateFileBeside(path, ".tmp", &temp);
     if (!f) return false;
     const bool written = std::fwrite(&block, 1, sizeof block, f) == sizeof block && SyncFile(f);
     const bool closed = std::fclose(f) == 0;

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
@@ -48,5 +53,36 @@ std::string SystemErrorText(long err) {
 long ProcessId() { return long(::getpid()); }
 
 bool SyncToDisk(std::FILE* f) { return ::fsync(::fileno(f)) == 0; }
+
+std::FILE* CreateFileBeside(const std::string& target, const std::string& suffix, std::string* path) {
+    const std::filesystem::path t(target);
+    const std::string name = t.filename().string();
+    if (name.empty()) return nullptr;
+    // The old file's own bits (a link at target counts as no file: its bits are not the file's).
+    struct stat old {};
+    const bool keep = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::random_device source;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char mark[17];
+        std::snprintf(mark, sizeof mark, "%08x%08x", unsigned(source()), unsigned(source()));
+        const std::string made = (t.parent_path() / ("." + name + "." + mark + suffix)).string();
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        // fchmod, not the mode of open: the umask would narrow the old file's bits otherwise.
+        if (keep) (void)::fchmod(fd, old.st_mode & 07777);
+        std::FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            ::close(fd);
+            ::unlink(made.c_str());
+            return nullptr;
+        }
+        *path = made;
+        return f;
+    }
+    return nullptr;
+}
 
 }  // namespace core

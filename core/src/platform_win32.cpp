@@ -2,6 +2,12 @@
 
 #include <cstdlib>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+
 #include <io.h>
 #include <windows.h>
 
@@ -53,5 +59,33 @@ std::string SystemErrorText(long err) {
 long ProcessId() { return long(::GetCurrentProcessId()); }
 
 bool SyncToDisk(std::FILE* f) { return ::_commit(::_fileno(f)) == 0; }
+
+std::FILE* CreateFileBeside(const std::string& target, const std::string& suffix, std::string* path) {
+    const std::filesystem::path t(target);
+    const std::string name = t.filename().string();
+    if (name.empty()) return nullptr;
+    std::random_device source;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char mark[17];
+        std::snprintf(mark, sizeof mark, "%08x%08x", unsigned(source()), unsigned(source()));
+        const std::string made = (t.parent_path() / ("." + name + "." + mark + suffix)).string();
+        // _O_EXCL: CREATE_NEW underneath, which never opens a name that is there (a link too).
+        const int fd = ::_open(made.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                               _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* f = ::_fdopen(fd, "wb");
+        if (!f) {
+            ::_close(fd);
+            ::_unlink(made.c_str());
+            return nullptr;
+        }
+        *path = made;
+        return f;
+    }
+    return nullptr;
+}
 
 }  // namespace core

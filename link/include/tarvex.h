@@ -223,8 +223,10 @@ TARVEX_API int Tarvex_UpLoadEx(TarvexContext* ctx, char letter, int timeoutMs, i
                                const char* name, int kind, TarvexBulk* bulk);
 TARVEX_API int Tarvex_DnLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int mode,
                                const char* name, int kind, TarvexBulk* bulk);
-/* mode 0: ask; mode 1: finish (waits for the worker). 1: still running; 2: done; 128: refused by
-   the terminal or no transfer started; 130: the terminal stopped answering. The counters (either
+/* mode 0: ask; mode 1: finish (waits for the worker). 1: still running; 2: done (the whole file
+   read, or written); 128: refused by the terminal or no transfer started; 129: the buffer is full
+   and the file goes on beyond it (the buffer holds its first bulk->size bytes); 130: the terminal
+   stopped answering. The counters (either
    may be null) take the bytes written to and read from the terminal so far. While the transfer
    runs, every terminal call on the context answers 128. */
 TARVEX_API int Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received);

@@ -32,7 +32,9 @@ int readFile(Session& s, BulkJob& job, char letter, const std::string& name, uin
     if (r != TARVEX_ACK && r != TARVEX_EOT) return r == TARVEX_TIMEOUT ? r : TARVEX_ERROR;
     uint32_t offset = 0;
     int result = TARVEX_EOT;
-    while (offset < uint32_t(size)) {
+    // Read until the terminal ends the file. A full buffer is not the end: one more block is
+    // asked, and a file that goes on beyond the buffer is told apart from one that fits it.
+    for (;;) {
         Frame request;
         request.appendU32(offset);
         r = exchangeAgainOnTimeout(s, letter, req::ReadBlock, request.data(), request.length, answer);
@@ -49,10 +51,18 @@ int readFile(Session& s, BulkJob& job, char letter, const std::string& name, uin
             result = TARVEX_ERROR;
             break;
         }
+        if (offset >= uint32_t(size)) {
+            result = answer.length == 4 ? TARVEX_EOT : TARVEX_LENGTH;
+            break;
+        }
         const uint32_t n = std::min<uint32_t>(answer.length - 4u, uint32_t(size) - offset);
         std::memcpy(buffer + offset, answer.data() + 4, n);
         offset += n;
         job.received.store(int32_t(offset));
+        if (n < answer.length - 4u) {
+            result = TARVEX_LENGTH;  // the block went on beyond the buffer
+            break;
+        }
         if (answer.length == 4) break;  // an empty data block ends the file as well
     }
     // The transfer is over either way: the terminal may close its file.

@@ -1,23 +1,13 @@
 #include "ops/local_write.h"
 
+#include "core/platform.h"
+
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace ops {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A name beside the target that no listing mistakes for a copied file and no two copies share.
-std::string TemporaryNameFor(const fs::path& target, unsigned attempt) {
-    static thread_local std::mt19937 draw{std::random_device{}()};
-    const unsigned mark = static_cast<unsigned>(draw()) ^ attempt;
-    return "." + target.filename().string() + "." + std::to_string(mark) + ".part";
-}
-
-}  // namespace
 
 bool LocalPathTaken(const std::string& path) {
     std::error_code ec;
@@ -29,19 +19,14 @@ LocalFileReplacement::~LocalFileReplacement() { discard(); }
 
 bool LocalFileReplacement::create(const std::string& target) {
     discard();
-    const fs::path path(target);
-    if (path.filename().empty()) return false;
-    for (unsigned attempt = 0; attempt < 8; ++attempt) {
-        const std::string temp = (path.parent_path() / TemporaryNameFor(path, attempt)).string();
-        // Never a name that is there already: a link planted under it would be written through.
-        if (LocalPathTaken(temp)) continue;
-        file_ = std::fopen(temp.c_str(), "wb");
-        if (!file_) return false;
-        target_ = target;
-        temp_ = temp;
-        return true;
-    }
-    return false;
+    // A new file under a name nobody can know (never through a link planted beside the
+    // target), with the old file's permission bits: a private file stays private.
+    std::string temp;
+    file_ = core::CreateFileBeside(target, ".part", &temp);
+    if (!file_) return false;
+    target_ = target;
+    temp_ = temp;
+    return true;
 }
 
 bool LocalFileReplacement::handOver() {

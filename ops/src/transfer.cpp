@@ -3,6 +3,7 @@
 #include "ops/acknowledge.h"
 #include "ops/decimal.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ops {
@@ -17,17 +18,28 @@ int OpenTerminalFile(int (*open)(TarvexContext*, char, const char*, uint8_t), Ta
     return answer;
 }
 
-}  // namespace
-
-int64_t ReadFreeSpaceKb(TarvexContext* ctx, char letter) {
+// Field (0..2) of the three equal fields of the drive space answer, in KB.
+int64_t ReadSpaceField(TarvexContext* ctx, char letter, size_t which) {
     char buffer[TARVEX_TEXT_ROOM] = {};
     uint8_t length = TARVEX_TEXT_ROOM - 1;
     const int answer = Tarvex_ESC_G(ctx, letter, buffer, &length);
     AcknowledgeAnswer(ctx, letter);
     if (answer != TARVEX_OK) return 0;
     const size_t field = length / 3;
-    const auto kb = ReadDecimal(std::string_view(buffer + 2 * field, field));
+    const auto kb = ReadDecimal(std::string_view(buffer + which * field, field));
     return kb && *kb > 0 ? *kb : 0;
+}
+
+}  // namespace
+
+int64_t ReadFreeSpaceKb(TarvexContext* ctx, char letter) { return ReadSpaceField(ctx, letter, 2); }
+
+int64_t ReadDriveSizeKb(TarvexContext* ctx, char letter) { return ReadSpaceField(ctx, letter, 0); }
+
+int64_t UploadBound(TarvexContext* ctx, char letter, int32_t total) {
+    if (total >= 0) return total;
+    const int64_t kb = ReadDriveSizeKb(ctx, letter);
+    return kb > 0 ? std::min<int64_t>(kb * 1024, UploadTransfer::kUnknownSizeBound) : UploadTransfer::kUnknownSizeBound;
 }
 
 int64_t OldCopyKb(const FileInfoAnswer& oldCopy) {
@@ -93,8 +105,9 @@ int DownloadTransfer::giveUp() {
 }
 
 UploadTransfer::UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total,
-                               Pause pause)
-    : ctx_(ctx), letter_(letter), file_(file), total_(total), pause_(pause) {}
+                               Pause pause, int64_t bound)
+    : ctx_(ctx), letter_(letter), file_(file), total_(total), pause_(pause),
+      bound_(total >= 0 ? total : std::min(bound, kUnknownSizeBound)) {}
 
 UploadTransfer::Step UploadTransfer::step() {
     uint8_t block[256];
@@ -106,6 +119,12 @@ UploadTransfer::Step UploadTransfer::step() {
     }
     failures_ = 0;
 
+    // A terminal that sends more than it announced (or, announcing nothing, more than its
+    // drive holds) would be read without end; one that ends early gave a part as the whole.
+    if (answer == TARVEX_OK && done_ + int64_t(length) > bound_) {
+        RejectAnswer(ctx_, letter_, pause_);
+        return Step::TooLong;
+    }
     size_t written = 0;
     if (answer == TARVEX_OK && length > 0) {
         written = std::fwrite(block, 1, length, file_);
@@ -117,7 +136,8 @@ UploadTransfer::Step UploadTransfer::step() {
     }
     AcknowledgeAnswer(ctx_, letter_, pause_);
     done_ += static_cast<int32_t>(written);
-    return answer == TARVEX_EOF ? Step::Finished : Step::Received;
+    if (answer == TARVEX_EOF) return total_ >= 0 && done_ < total_ ? Step::TooShort : Step::Finished;
+    return Step::Received;
 }
 
 int UploadTransfer::giveUp() { return Tarvex_NAK(ctx_, letter_); }

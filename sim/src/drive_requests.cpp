@@ -83,7 +83,7 @@ bool info(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point now) {
         answer.code = NO;
         return true;
     }
-    text(answer, busy(*f, now) ? USE : YES, std::to_string(f->data.size()));
+    text(answer, busy(*f, now) ? USE : YES, f->announced ? *f->announced : std::to_string(f->data.size()));
     return true;
 }
 
@@ -176,12 +176,18 @@ bool readBlock(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
     }
     const uint32_t offset = rq.u32(0);
     const size_t size = f->data.size();
-    if (offset > size) {
+    if (offset > size && !(f->endless && size > 0)) {
         answer.code = NAK;
         return true;
     }
     answer.appendU32(offset);
     const size_t block = std::clamp<size_t>(t.readBlockSize, 1, link::kMaxBlockData);
+    if (f->endless && size > 0) {
+        // The data again and again, from where the offset falls in it.
+        for (size_t i = 0; i < block; ++i) answer.append(&f->data[(offset + i) % size], 1);
+        answer.code = OK;
+        return true;
+    }
     const size_t n = std::min(block, size - offset);
     answer.append(f->data.data() + offset, n);
     answer.code = n ? OK : EOF_;

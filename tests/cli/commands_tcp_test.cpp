@@ -85,10 +85,13 @@ TEST_F(TcpLine, GetPutAndDeleteMoveTheFileAndRecordTheWindowsHistoryLines) {
     const std::vector<std::string> expected = {
         "tarvex\tNorth depot\t-\tSend\tConnect",  "tarvex\tNorth depot\t-\tRecv\t<ACK>",
         "tarvex\tNorth depot\tB\tSend\tUpLoad B:\\EMPLOYEE.TXT", "tarvex\tNorth depot\tB\tRecv\t<ACK>",
+        "tarvex\tNorth depot\t-\tInfo\tRun ID get: exit 0",
         "tarvex\tNorth depot\t-\tSend\tConnect",  "tarvex\tNorth depot\t-\tRecv\t<ACK>",
         "tarvex\tNorth depot\tC\tSend\tDnLoad C:\\COPY.TXT", "tarvex\tNorth depot\tC\tRecv\t<ACK>",
+        "tarvex\tNorth depot\t-\tInfo\tRun ID put: exit 0",
         "tarvex\tNorth depot\t-\tSend\tConnect",  "tarvex\tNorth depot\t-\tRecv\t<ACK>",
         "tarvex\tNorth depot\tC\tSend\tDelete C:\\COPY.TXT", "tarvex\tNorth depot\tC\tRecv\t<ACK>",
+        "tarvex\tNorth depot\t-\tInfo\tRun ID delete: exit 0",
     };
     EXPECT_EQ(journalEntries(), expected);
 }
@@ -184,11 +187,21 @@ TEST_F(TcpLine, ALineThatIsDownIsNotReached) {
     servers.front()->stop();
     const Ran r = tarvex({"terminals", "North depot"});
     EXPECT_EQ(r.exit, 3);
-    EXPECT_EQ(r.err, "tarvex: North depot: line 127.0.0.1:" + std::to_string(port) + " not reached\n");
+    // The reason the system gave, as the window shows it.
+    EXPECT_EQ(r.err, "tarvex: North depot: line 127.0.0.1:" + std::to_string(port) +
+                         " not reached: connect: Connection refused\n");
     const Ran j = tarvex({"--json", "terminals", "North depot"});
     const auto o = nlohmann::json::parse(Lines(j.out).at(0));
+    EXPECT_EQ(o["type"], "error");
     EXPECT_EQ(o["exit"], 3);
     EXPECT_EQ(o["location"], "North depot");
+    EXPECT_EQ(o["error"], "line 127.0.0.1:" + std::to_string(port) + " not reached: connect: Connection refused");
+    // Each failed run is in the journal with its reason and its exit code.
+    const std::vector<std::string> expected = {
+        "tarvex\tNorth depot\t-\tInfo\tline 127.0.0.1:" + std::to_string(port) + " not reached: connect: Connection refused",
+        "tarvex\tNorth depot\t-\tInfo\tRun ID terminals: exit 3",
+    };
+    EXPECT_EQ(journalEntries(), (std::vector<std::string>{expected[0], expected[1], expected[0], expected[1]}));
 }
 
 TEST_F(TcpLine, ASilentTerminalFailsTheCommandAndTheOthersStillAnswer) {
@@ -197,6 +210,12 @@ TEST_F(TcpLine, ASilentTerminalFailsTheCommandAndTheOthersStillAnswer) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "A:\\\tKV410 V1.20\nC:\\\tKV480 V1.05\n");
     EXPECT_EQ(r.err, "tarvex: North depot: B: no answer to the version request <TIMEOUT>\n");
+    // The silent terminal leaves its <TIMEOUT> in the History and its failure in the journal.
+    const auto j = journalEntries();
+    EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tNorth depot\tB\tRecv\t<TIMEOUT>"), j.end());
+    EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tNorth depot\tB\tInfo\tno answer to the version request <TIMEOUT>"),
+              j.end());
+    EXPECT_EQ(j.back(), "tarvex\tNorth depot\t-\tInfo\tRun ID terminals: exit 1");
 }
 
 TEST_F(TcpLine, ALineHeldByTheWindowIsRefusedNamingTheHolder) {
@@ -221,8 +240,8 @@ TEST_F(TcpLine, QuietPrintsNothingVerboseAddsTheHistoryOnStderr) {
     EXPECT_EQ(q.err, "");
     const Ran v = tarvex({"reset", "North depot", "B", "--verbose"});
     EXPECT_EQ(v.out, "B: reset\n");
-    EXPECT_EQ(v.err, "Send North depot - Connect\nRecv North depot - <ACK>\nSend North depot B Reset B\n"
-                     "Recv North depot B <ACK>\n");
+    EXPECT_EQ(MaskRunId(v.err), "Send North depot - Connect\nRecv North depot - <ACK>\nSend North depot B Reset B\n"
+                                "Recv North depot B <ACK>\nInfo North depot - Run ID reset: exit 0\n");
 }
 
 TEST_F(TcpLine, HelpAndVersionEndWell) {

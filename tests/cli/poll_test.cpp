@@ -48,7 +48,8 @@ TEST_F(Poll, EndsOnceEveryTerminalSaidNoMoreAndCountsPerAddress) {
     const auto j = journalEntries();
     ASSERT_GE(j.size(), 3u);
     EXPECT_EQ(j[2], "tarvex\tDock\t-\tSend\tPolling");
-    EXPECT_EQ(j.back(), "tarvex\tDock\t-\tInfo\tPoll 3 records: A 2, B 0, C 1");
+    EXPECT_EQ(j[j.size() - 2], "tarvex\tDock\t-\tInfo\tPoll 3 records: A 2, B 0, C 1");
+    EXPECT_EQ(j.back(), "tarvex\tDock\t-\tInfo\tRun ID poll: exit 0");
 }
 
 TEST_F(Poll, AppendsByDefaultOverwriteEmptiesAndAddressPollsOnlyThatTerminal) {
@@ -84,7 +85,11 @@ TEST_F(Poll, ASilentTerminalEndsThePollAsFailedAndTheOthersAreCollected) {
     EXPECT_EQ(r.out, "Dock\tA\t0 records\tsilent\nDock\tB\t1 records\tno more records\n");
     EXPECT_EQ(r.err, "tarvex: Dock: A: no answer to the poll <TIMEOUT>\n");
     EXPECT_EQ(ReadFile(local("Poll.Dat")), "b1\n");
-    EXPECT_EQ(journalEntries().back(), "tarvex\tDock\t-\tInfo\tPoll 1 records: A 0 silent, B 1");
+    const auto j = journalEntries();
+    ASSERT_GE(j.size(), 3u);
+    EXPECT_EQ(j[j.size() - 3], "tarvex\tDock\tA\tInfo\tno answer to the poll <TIMEOUT>");
+    EXPECT_EQ(j[j.size() - 2], "tarvex\tDock\t-\tInfo\tPoll 1 records: A 0 silent, B 1");
+    EXPECT_EQ(j.back(), "tarvex\tDock\t-\tInfo\tRun ID poll: exit 1");
 }
 
 TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {

@@ -106,15 +106,36 @@ TEST_F(ConfigFileTest, RoundTripIsByteIdenticalAndExactSize) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(ConfigFileTest, FailedWriteLeavesOldFile) {
-    spit(path, patterned(2));
-    const std::vector<char> before = slurp(path);
-    // A folder where the temporary file must go makes the write fail before the rename.
-    const std::string tempName = path + "." + std::to_string(::getpid()) + ".tmp";
-    fs::create_directories(tempName);
+TEST_F(ConfigFileTest, FailedWriteLeavesOldFileAndNoTemporaryFile) {
+    // A folder where the configuration should be: the finished temporary file cannot take its
+    // place, and is not left behind.
+    fs::create_directories(path);
+    spit(path + "/inside", patterned(2));
     ConfigBlock block{};
     EXPECT_FALSE(WriteConfiguration(block, path));
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_TRUE(fs::is_directory(path));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.path() != fs::path(path) ? 1 : 0;
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(ConfigFileTest, ALinkPlantedWhereATemporaryFileMightGoIsNeverWrittenThrough) {
+    // The names a writer could once be known to use (pid-numbered, fixed) lead elsewhere: the
+    // write makes its own new file and leaves their targets alone.
+    const std::string victim = (dir / "victim").string();
+    spit(victim, {'k', 'e', 'e', 'p'});
+    for (const std::string& name : {path + "." + std::to_string(::getpid()) + ".tmp", path + ".tmp", path + ".new"})
+        fs::create_symlink(victim, name);
+    ConfigBlock block{};
+    block.currentIndex = 3;
+    ASSERT_TRUE(WriteConfiguration(block, path));
+    EXPECT_EQ(slurp(victim), (std::vector<char>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    // Two writes never share a temporary name: nothing else is left in the folder.
+    ASSERT_TRUE(WriteConfiguration(block, path));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += fs::is_regular_file(fs::symlink_status(e.path())) ? 1 : 0;
+    EXPECT_EQ(files, 2);  // the configuration and the victim
 }
 
 TEST_F(ConfigFileTest, InstalledFoldersBelowUsrNeverCountAsWritable) {

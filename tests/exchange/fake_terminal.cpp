@@ -178,6 +178,14 @@ int Tarvex_ModemDial(TarvexContext*, int, TarvexDisplay*, char*, int, const char
 int Tarvex_ModemHangUp(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
 int Tarvex_ModemATCmd(TarvexContext*, const char*) { return 0; }
 int Tarvex_ModemEcho(TarvexContext*, char*, int) { return 0; }
+int Tarvex_LastError(TarvexContext*, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return TARVEX_REASON_NONE;
+}
+int Tarvex_PortDevice(TarvexContext*, int, char* buffer, int size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return TARVEX_PORT_UNUSABLE;
+}
 int Tarvex_ESC_A(TarvexContext*, char) { return TARVEX_TIMEOUT; }
 int Tarvex_BELL(TarvexContext*, char) { return TARVEX_TIMEOUT; }
 int Tarvex_ESC_9(TarvexContext*, char, char*, uint8_t*) { return TARVEX_TIMEOUT; }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <map>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace ops;
@@ -191,6 +194,35 @@ TEST_F(LocalListing, ReplacementNeverWritesThroughALink) {
     }
     EXPECT_EQ(read(outside / "KEEP.DAT"), "not yours");
     EXPECT_FALSE(fs::exists(outside / "MADE.DAT")) << "nothing created outside the local folder";
+}
+
+TEST_F(LocalListing, ReplacementKeepsTheOldFilesPermissionBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files carry no permission bits";
+#else
+    // A private file stays private, a shared one stays shared; the umask narrows neither.
+    const mode_t mask = ::umask(077);
+    for (const fs::perms bits : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
+        write("KEEP.DAT", "old");
+        fs::permissions(dir / "KEEP.DAT", bits);
+        LocalFileReplacement out;
+        ASSERT_TRUE(out.create((dir / "KEEP.DAT").string()));
+        EXPECT_EQ(fs::status(out.temporaryPath()).permissions() & fs::perms::all, bits) << "from the start";
+        std::fputs("new", out.file());
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(fs::status(dir / "KEEP.DAT").permissions() & fs::perms::all, bits);
+        EXPECT_EQ(read(dir / "KEEP.DAT"), "new");
+    }
+    ::umask(mask);
+#endif
+}
+
+TEST_F(LocalListing, ReplacementsOfOneTargetNeverShareATemporaryName) {
+    LocalFileReplacement a, b;
+    ASSERT_TRUE(a.create((dir / "X.DAT").string()));
+    ASSERT_TRUE(b.create((dir / "X.DAT").string()));
+    EXPECT_NE(a.temporaryPath(), b.temporaryPath());
+    EXPECT_EQ(fs::path(a.temporaryPath()).filename().string().rfind(".X.DAT.", 0), 0u) << "hidden, named after it";
 }
 
 TEST_F(LocalListing, ReplacementThatCannotTakeThePlaceLeavesEverythingAsItWas) {

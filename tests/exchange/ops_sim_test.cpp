@@ -1,5 +1,6 @@
 // The operations through the real link library against the in-process simulator over TCP
 // loopback: what arrives on the terminal's drive and how many frames it took.
+#include "ops/copy_run.h"
 #include "ops/terminal_refresh.h"
 #include "ops/transfer.h"
 #include "tarvex.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 using tarvex::sim::Model;
@@ -173,4 +175,78 @@ TEST_F(OpsOnTheLine, QuarterMegabyteBothWaysAtTwentyPercentDrop) {
     got.resize(std::fread(got.data(), 1, got.size(), out));
     EXPECT_EQ(got, data);
     EXPECT_GT(line.stats().dropped, 1000u) << "the faults were really there";
+}
+
+// The shared copy routine reads no more than the terminal announced, and no less: a terminal
+// whose blocks never end, or that ends early, fails the copy with its own reason.
+TEST_F(OpsOnTheLine, AnUploadIsBoundedByTheAnnouncedSizeOrTheDrivesSize) {
+    using Outcome = ops::CopyRun::Outcome;
+    const struct {
+        const char* what;
+        std::size_t bytes;
+        bool endless;
+        std::optional<std::string> announced;
+        uint32_t capacityKb;
+        Outcome end;
+        int32_t done;
+        const char* reason;
+    } cases[] = {
+        {"endless, announced 2048", 240, true, "2048", 1024, Outcome::TooLong, 1920, "more than the 2048 bytes it announced"},
+        {"ends at 1200 of 5000", 1200, false, "5000", 1024, Outcome::TooShort, 1200, "ended at 1200 of the 5000 bytes"},
+        {"endless, no size told", 240, true, "lots", 4, Outcome::TooLong, 4080, "more than its drive holds (4096 bytes)"},
+        {"as announced", 1000, false, std::nullopt, 1024, Outcome::Done, 1000, ""},
+        {"no size told, ends", 700, false, "?", 1024, Outcome::Done, 700, ""},
+    };
+    for (const auto& c : cases) {
+        line.edit('A', [&](tarvex::sim::Terminal& t) {
+            t.capacityKb = c.capacityKb;
+            t.putFile("UP.BIN", std::string(c.bytes, 'u'));
+            t.files["UP.BIN"].endless = c.endless;
+            t.files["UP.BIN"].announced = c.announced;
+        });
+        const ops::FileInfoAnswer info = ops::QueryFileInfo(&ctx, 'A', "UP.BIN", ops::AcknowledgeInfo::Always);
+        const int32_t total = ops::UploadTotal(info);
+        const int64_t bound = ops::UploadBound(&ctx, 'A', total);
+        ASSERT_EQ(ops::OpenTerminalFileForReading(&ctx, 'A', "UP.BIN"), TARVEX_ACK) << c.what;
+        std::FILE* out = file("");
+        ops::CopyRun copy = ops::CopyRun::Upload(&ctx, 'A', out, total, bound, {5, ops::GiveUpAction::Close});
+        Outcome o;
+        int steps = 0;
+        while ((o = copy.step()) == Outcome::Moved || o == Outcome::Retrying) ASSERT_LT(++steps, 100) << c.what;
+        EXPECT_EQ(o, c.end) << c.what;
+        EXPECT_EQ(copy.done(), c.done) << c.what;
+        EXPECT_NE(copy.reason(o).find(c.reason), std::string::npos) << c.what << ": " << copy.reason(o);
+        EXPECT_EQ(std::ftell(out), long(c.done)) << c.what << ": nothing past the bound written";
+    }
+}
+
+// The retry limit and the give-up action are the caller's: a terminal that keeps refusing is
+// given up after the limit, and a download's terminal file closed so that it is not left in use.
+TEST_F(OpsOnTheLine, ACopyGivesUpAfterItsRetryLimitWithTheCallersAction) {
+    using Outcome = ops::CopyRun::Outcome;
+    using Mode = tarvex::sim::Terminal::OpenFile::Mode;
+    const auto openMode = [&] {
+        Mode m = Mode::None;
+        line.inspect('A', [&](const tarvex::sim::Terminal& t) { m = t.open.mode; });
+        return m;
+    };
+    for (const auto action : {ops::GiveUpAction::Close, ops::GiveUpAction::RejectAndClose}) {
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.capacityKb = 1024; t.removeFile("DOWN.BIN"); });
+        ASSERT_EQ(ops::OpenTerminalFileForWriting(&ctx, 'A', "DOWN.BIN"), TARVEX_ACK);
+        ops::CopyRun copy = ops::CopyRun::Download(&ctx, 'A', file(std::string(600, 'd')), 600, {3, action});
+        EXPECT_EQ(copy.step(), Outcome::Moved);
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.capacityKb = 0; });  // the drive is full: every block refused
+        EXPECT_EQ(copy.step(), Outcome::Retrying);
+        EXPECT_EQ(copy.step(), Outcome::Retrying);
+        EXPECT_EQ(openMode(), Mode::Writing);
+        EXPECT_EQ(copy.step(), Outcome::GaveUp) << "the third refusal in a row";
+        EXPECT_EQ(openMode(), Mode::None) << "the terminal file was closed";
+        EXPECT_EQ(copy.reason(Outcome::GaveUp), "the terminal stopped taking blocks");
+    }
+    // Without a limit the copy keeps trying until its caller stops it.
+    ASSERT_EQ(ops::OpenTerminalFileForWriting(&ctx, 'A', "MORE.BIN"), TARVEX_ACK);
+    ops::CopyRun patient = ops::CopyRun::Download(&ctx, 'A', file("x"), 1, {});
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(patient.step(), Outcome::Retrying);
+    patient.stop();
+    EXPECT_EQ(openMode(), Mode::None) << "Stop closes the download's file";
 }

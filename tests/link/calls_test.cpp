@@ -300,7 +300,8 @@ TEST_F(SimLineTest, BackgroundTransferOfTheVornaFormat) {
     int r = 0;
     for (int i = 0; i < 400 && (r = Tarvex_StLoad(&ctx, 0, nullptr, &count)) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(Tarvex_StLoad(&ctx, 1, nullptr, &count), TARVEX_EOT);
+    // The buffer full is not the end of a longer file: the answer says it goes on.
+    EXPECT_EQ(Tarvex_StLoad(&ctx, 1, nullptr, &count), TARVEX_LENGTH);
     EXPECT_EQ(Tarvex_Delay(&ctx, 0), 1);
     EXPECT_EQ(count, 1152);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), original.begin()));
@@ -330,6 +331,27 @@ TEST_F(SimLineTest, BackgroundTransferOfTheVornaFormat) {
     EXPECT_GE(Tarvex_StLoad(&ctx, 1, nullptr, &count), 2);
     Tarvex_Delay(&ctx, 0);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(SimLineTest, BackgroundReadTellsAFileThatFitsFromOneThatGoesOn) {
+    // 480 bytes: two whole blocks. A buffer of exactly that size is the whole file; one byte
+    // less, or a block that ends inside the buffer's last byte, is a file beyond the buffer.
+    start();
+    const Bytes data(480, 0x5A);
+    line.edit('D', [&](tarvex::sim::Terminal& t) { t.putFile("FIT.DAT", data); });
+    const struct {
+        int32_t room;
+        int result;
+    } cases[] = {{480, TARVEX_EOT}, {481, TARVEX_EOT}, {479, TARVEX_LENGTH}, {240, TARVEX_LENGTH}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(c.room), 0);
+        TarvexBulk bulk{buffer.data(), c.room, 0};
+        ASSERT_EQ(Tarvex_UpLoadEx(&ctx, 'D', 8000, 1, "FIT.DAT", 2, &bulk), 1);
+        int32_t count = 0;
+        EXPECT_EQ(Tarvex_StLoad(&ctx, 1, nullptr, &count), c.result) << c.room;
+        Tarvex_Delay(&ctx, 0);
+        EXPECT_EQ(count, std::min<int32_t>(c.room, 480)) << c.room;
+    }
 }
 
 TEST_F(SimLineTest, DelayExSetsTheTransferTimeout) {

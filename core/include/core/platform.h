@@ -35,4 +35,12 @@ std::string SystemErrorText(long err);
 // never leave a named but empty file behind a power cut. False when the system refuses.
 bool SyncToDisk(std::FILE* f);
 
+// Creates a new file beside target, under a name nobody can guess in advance
+// ("." + target's name + "." + random hex + suffix), open for writing in binary. The name is
+// made new (never an existing file, never through a link planted under it: O_EXCL|O_NOFOLLOW),
+// and the file takes the permission bits of the file at target when there is one, so that a
+// replacement keeps them (Windows keeps no such bits). nullptr when no file could be made;
+// *path is the name made.
+std::FILE* CreateFileBeside(const std::string& target, const std::string& suffix, std::string* path);
+
 }  // namespace core

@@ -42,6 +42,15 @@ int OpenTerminalFileForReading(TarvexContext* ctx, char letter, std::string_view
 // The upload's total: the information text read as a number, -1 when it holds none.
 int32_t UploadTotal(const FileInfoAnswer& info);
 
+// Tarvex_ESC_G, acknowledged whatever the answer: the first of its three fields, the drive's
+// whole size in KB; 0 when the answer is not 1 or holds no number there.
+int64_t ReadDriveSizeKb(TarvexContext* ctx, char letter);
+
+// How much an upload may bring: the total the terminal announced, or, when it announced none
+// (-1), what its drive can hold at all (asked with Tarvex_ESC_G; the most a copy counts when
+// the terminal tells no size either). Asked before the terminal file is opened.
+int64_t UploadBound(TarvexContext* ctx, char letter, int32_t total);
+
 // Sends a local file to an open terminal file, one block per step.
 class DownloadTransfer {
 public:
@@ -87,11 +96,19 @@ public:
         WriteFailed,  // the local file took fewer bytes; the block was rejected: stop
         Finished,     // the terminal reported the end of the file
         NoData,       // no block this time; the next step asks again
+        TooLong,      // the block goes beyond the bound (the size announced, or the drive's size
+                      // when none was): rejected, not written: stop
+        TooShort,     // the terminal reported the end before the size it announced: stop
     };
 
-    // pause: the acknowledge pause after each ACK/NAK (the plug-ins make none).
+    // pause: the acknowledge pause after each ACK/NAK (the plug-ins make none). bound: the
+    // bytes a file of unknown total (-1) may bring at most (UploadBound); a known total is its
+    // own bound.
     UploadTransfer(TarvexContext* ctx, char letter, std::FILE* file, int32_t total,
-                   Pause pause = Pause::AsLineAsks);
+                   Pause pause = Pause::AsLineAsks, int64_t bound = kUnknownSizeBound);
+
+    // The bound of a file of unknown size when nothing else bounds it: the most a copy counts.
+    static constexpr int64_t kUnknownSizeBound = INT32_MAX;
 
     Step step();
     // Gives the copy up after too many failed steps: rejects the last answer.
@@ -99,6 +116,7 @@ public:
 
     int32_t done() const { return done_; }
     int32_t total() const { return total_; }
+    int64_t bound() const { return bound_; }
     // Questions without a block since the last block that came.
     int failures() const { return failures_; }
 
@@ -110,6 +128,7 @@ private:
     int32_t done_ = 0;
     int failures_ = 0;
     Pause pause_;
+    int64_t bound_;
 };
 
 }  // namespace ops

@@ -43,6 +43,7 @@ struct PortableTransfer {
     ops::LocalFileReplacement* output = nullptr;
     std::uint16_t retryLimit = 2;
     std::int32_t total = 0;       // -1: the terminal gave no size
+    std::int64_t bound = INT32_MAX;  // upload: what it may bring at most (ops::UploadBound)
     std::int32_t done = 0;
 };
 

@@ -38,90 +38,56 @@ ProgressDialog::ProgressDialog(QWidget* parent, TarvexContext* ctx, PortableTran
     placeStop(addButton(IdStop, QStringLiteral("Stop"), 90, 58, 50, 12));
 
     t_.done = 0;
-    if (down && t_.retryLimit == 0) t_.retryLimit = 1;
+    if (t_.retryLimit == 0) t_.retryLimit = 1;
+    const ops::CopyRules rules{t_.retryLimit, ops::GiveUpAction::RejectAndClose};
     if (down)
-        download_.emplace(ctx_, t_.letter, t_.localFile, t_.total);
+        copy_.emplace(ops::CopyRun::Download(ctx_, t_.letter, t_.localFile, t_.total, rules));
     else
-        upload_.emplace(ctx_, t_.letter, t_.localFile, t_.total, ops::Pause::Never);
+        copy_.emplace(ops::CopyRun::Upload(ctx_, t_.letter, t_.localFile, t_.total, t_.bound, rules, ops::Pause::Never));
     bar_->setProgress(0, t_.total);
     ui::CentreInWorkArea(this);
 }
 
 ProgressDialog::~ProgressDialog() = default;
 
-void ProgressDialog::stopOnLine() {
-    if (download_) download_->close();
-}
-
-bool ProgressDialog::beforeBlock() {
-    // Failed steps in a row: on a lossy line a block may cost a few tries, and the copy goes on
-    // from its offset; a run of failures says the terminal has gone.
-    const int failures = download_ ? download_->failures() : upload_->failures();
-    if (failures < t_.retryLimit) return true;
-    ui::MessageBox(this, mode_ == Mode::Download ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "),
-                   QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
-    // The download's terminal file is closed too, so that it is not left open (in use).
-    ui::RunLineCall([this] {
-        if (download_)
-            download_->giveUp();
-        else
-            upload_->giveUp();
-    });
-    finish(kRetryLimitReached);
-    return false;
-}
+void ProgressDialog::stopOnLine() { copy_->stop(); }
 
 void ProgressDialog::block() {
-    if (mode_ == Mode::Download)
-        downloadStep();
-    else
-        uploadStep();
-}
-
-void ProgressDialog::downloadStep() {
-    using Step = ops::DownloadTransfer::Step;
-    switch (ui::RunLineCall([this] { return download_->step(); })) {
-        case Step::Sent:
+    using Outcome = ops::CopyRun::Outcome;
+    const bool down = mode_ == Mode::Download;
+    const Outcome outcome = ui::RunLineCall([this] { return copy_->step(); });
+    switch (outcome) {
+        case Outcome::Moved:
             bar_->setNote(QString());
-            t_.done = download_->done();
+            t_.done = copy_->done();
             bar_->setProgress(t_.done, t_.total);
             return;
-        case Step::ReadFailed:
-            ui::MessageBox(this, QStringLiteral("File read"), QStringLiteral("Error"), ui::Buttons::Ok,
-                           ui::Icon::Error);
-            ui::RunLineCall([this] { download_->close(); });
-            finish(kLocalFailure);
-            return;
-        case Step::Closed:
-            finish(ui::IdOk);
-            return;
-        case Step::Refused:       // the same block goes again
-        case Step::CloseRefused:  // the close is asked again
+        case Outcome::Retrying:  // the same block, or the close, goes again
             bar_->setNote(ui::RetryingNote());
             return;
-    }
-}
-
-void ProgressDialog::uploadStep() {
-    using Step = ops::UploadTransfer::Step;
-    switch (ui::RunLineCall([this] { return upload_->step(); })) {
-        case Step::WriteFailed:
-            ui::MessageBox(this, QStringLiteral("File write"), QStringLiteral("Error"), ui::Buttons::Ok,
-                           ui::Icon::Error);
-            finish(kLocalFailure);
-            return;
-        case Step::Received:
-            bar_->setNote(QString());
-            t_.done = upload_->done();
-            bar_->setProgress(t_.done, t_.total);
-            return;
-        case Step::Finished:  // the end of the file: its block carries no data
-            t_.done = upload_->done();
+        case Outcome::Done:  // an upload's end of file: its block carries no data
+            t_.done = copy_->done();
             bar_->setProgress(t_.done, t_.total);
             finish(ui::IdOk);
             return;
-        case Step::NoData:  // asked again on the next tick
-            bar_->setNote(ui::RetryingNote());
+        case Outcome::LocalFailed:
+            ui::MessageBox(this, down ? QStringLiteral("File read") : QStringLiteral("File write"),
+                           QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+            finish(kLocalFailure);
+            return;
+        case Outcome::GaveUp:
+            // The copy already rejected the last answer and closed a download's file, so that
+            // the terminal does not keep it open (in use).
+            ui::MessageBox(this, down ? QStringLiteral("DnLoad ") : QStringLiteral("UpLoad "), QStringLiteral("Error"),
+                           ui::Buttons::Ok, ui::Icon::Error);
+            finish(kRetryLimitReached);
+            return;
+        case Outcome::TooLong:
+        case Outcome::TooShort:
+            ui::MessageBox(this, QStringLiteral("UpLoad ") + t_.terminalName + QStringLiteral("\n\n") +
+                                     QString::fromStdString(copy_->reason(outcome)),
+                           QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);
+            finish(kRetryLimitReached);
             return;
     }
 }

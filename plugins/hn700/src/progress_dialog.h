@@ -1,10 +1,10 @@
 // "Download or Upload..." (dialog 105): moves one file block by block on the ticks of timer
-// 100, at most one block per 50 ms after the end of the last one; two failed steps in a row
-// end it.
+// 100, at most one block per 50 ms after the end of the last one; the retry limit of failed
+// steps in a row (two) ends it, the last answer rejected and a download's file closed.
 #pragma once
 
 #include "hn700_window.h"
-#include "ops/transfer.h"
+#include "ops/copy_run.h"
 #include "ui/copy_window.h"
 
 #include <optional>
@@ -30,21 +30,15 @@ public:
     ui::ProgressBar* bar() const { return bar_; }
 
 protected:
-    // Two failed steps in a row (the retry limit) end the copy before the next block.
-    bool beforeBlock() override;
     void block() override;
     void stopOnLine() override;  // a download closes its terminal file
 
 private:
-    void downloadStep();
-    void uploadStep();
-
     TarvexContext* ctx_;
     PortableTransfer& t_;
     Mode mode_;
     ui::ProgressBar* bar_ = nullptr;
-    std::optional<ops::DownloadTransfer> download_;
-    std::optional<ops::UploadTransfer> upload_;
+    std::optional<ops::CopyRun> copy_;
 };
 
 // "Save As..." (dialog 106): OK changes localPath to the directory and the name typed.

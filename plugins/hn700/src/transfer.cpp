@@ -85,6 +85,8 @@ void Hn700Window::onUpload() {
         Error(this, Prefix(letter) + name);
         return;
     }
+    // A file of no announced size is still read no further than its drive holds.
+    t.bound = ui::RunLineCall([&] { return ops::UploadBound(link(), letter, t.total); });
     if (kind == ops::PortableKind::Application && RunSaveAs(this, name, t.localPath) != ui::IdOk) return;
     // Anything there is asked about, a link too (whether its target exists or not).
     if (ops::LocalPathTaken(t.localPath) &&

@@ -47,6 +47,10 @@ struct DriveFile {
     Bytes data;
     bool inUse = false;                       // marked in use (answers 8)
     std::optional<Clock::time_point> busyUntil;  // in use until then (an HN700 taking MAIN.___)
+    // A terminal that tells the file wrongly: its information answer gives this text instead
+    // of the size (a size that is not the file's, or no number at all).
+    std::optional<std::string> announced;
+    bool endless = false;  // reading never reaches the end: past its data, the data comes again
 };
 
 struct Record {
