@@ -46,7 +46,10 @@ CopyResult RunCopy(TarvexContext* ctx, ops::CopyRun& copy, Progress& progress) {
         pacer.mark(ops::TickCount());
         switch (step) {
             case Outcome::Moved: progress.update(copy.done(), copy.total()); break;
-            case Outcome::Retrying: break;
+            case Outcome::Retrying:
+                // A line that went away does not come back by asking again.
+                if (ctx->lineOpen == 0) return {Outcome::GaveUp, false, copy.done(), copy.reason(Outcome::GaveUp)};
+                break;
             case Outcome::Done:
                 progress.update(copy.done(), copy.total());
                 return {step, false, copy.done(), {}};

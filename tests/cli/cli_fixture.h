@@ -69,6 +69,16 @@ inline Ran RunTarvex(const std::vector<std::string>& args, const fs::path& scrat
     return r;
 }
 
+// "Run 20261220T020013Z-812 poll: exit 0" becomes "Run ID poll: exit 0".
+inline std::string MaskRunId(std::string line) {
+    for (std::size_t at = 0; (at = line.find("Run ", at)) != std::string::npos; at += 4) {
+        const std::size_t from = at + 4, to = line.find(' ', from);
+        if (from < line.size() && line[from] >= '0' && line[from] <= '9' && to != std::string::npos)
+            line.replace(from, to - from, "ID");
+    }
+    return line;
+}
+
 class TarvexCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,15 +141,6 @@ protected:
         std::vector<std::string> out;
         for (const std::string& l : journal()) out.push_back(MaskRunId(l.size() > 20 ? l.substr(20) : l));
         return out;
-    }
-    // "Run 20261220T020013Z-812 poll: exit 0" becomes "Run ID poll: exit 0".
-    static std::string MaskRunId(std::string line) {
-        for (std::size_t at = 0; (at = line.find("Run ", at)) != std::string::npos; at += 4) {
-            const std::size_t from = at + 4, to = line.find(' ', from);
-            if (from < line.size() && line[from] >= '0' && line[from] <= '9' && to != std::string::npos)
-                line.replace(from, to - from, "ID");
-        }
-        return line;
     }
 
     fs::path local(const std::string& name) const { return dir / "local" / name; }

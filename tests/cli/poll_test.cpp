@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using tarvex::sim::Model;
 using namespace clitest;
 
@@ -113,7 +115,13 @@ TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
     ASSERT_EQ(every.exit, 0) << every.err;
     EXPECT_EQ(ReadFile(dir / "site1" / "Poll.Dat"), "L1R0\nL1R1\n");
     EXPECT_EQ(Lines(every.out).back(), "polled 3 locations, 2 records, 0 with failures");
-    EXPECT_EQ(journalEntries().back(), "tarvex\t\t-\tInfo\tPoll of all locations: 3 locations, 2 records, 0 with failures");
+    const auto j = journalEntries();
+    ASSERT_GE(j.size(), 4u);
+    EXPECT_EQ(j[j.size() - 4], "tarvex\t\t-\tInfo\tPoll of all locations: 3 locations, 2 records, 0 with failures");
+    // Each location's own line of the run, with its own exit code.
+    for (const char* site : {"Site 0", "Site 1", "Site 2"})
+        EXPECT_NE(std::find(j.end() - 3, j.end(), std::string("tarvex\t") + site + "\t-\tInfo\tRun ID poll: exit 0"), j.end())
+            << site;
 }
 
 TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {

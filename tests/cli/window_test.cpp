@@ -145,7 +145,8 @@ TEST_F(WindowLock, TheWindowHoldsItsLineFromConnectToDisconnectAndJournalsIt) {
     ASSERT_GE(journal.size(), 4u) << clitest::ReadFile(ops::StateFolder() / "journal.log");
     EXPECT_EQ(journal[0].substr(20), "TarvexApp\tHarbour\t-\tSend\tConnect");
     EXPECT_EQ(journal[1].substr(20), "TarvexApp\tHarbour\t-\tRecv\t<ACK>");
-    EXPECT_EQ(journal[journal.size() - 2].substr(20), "tarvex\tHarbour\t-\tSend\tConnect");
+    EXPECT_EQ(journal[journal.size() - 3].substr(20), "tarvex\tHarbour\t-\tSend\tConnect");
+    EXPECT_EQ(clitest::MaskRunId(journal.back().substr(20)), "tarvex\tHarbour\t-\tInfo\tRun ID terminals: exit 0");
 }
 
 }  // namespace
