@@ -75,8 +75,10 @@ void Report::summarise(std::string_view command, int exitCode) {
         locations = locations_;
     }
     const std::string lead = "IRun " + runId_ + " " + std::string(command) + ": exit ";
-    // A run that reached no location and failed in nothing (a listing) leaves no line.
-    if (locations.empty() && exitCode != kExitOk) writeHistory("", '\0', lead + std::to_string(exitCode));
+    // A run that reached no location leaves a line only when it failed there, not for a
+    // listing or a mistyped command.
+    if (locations.empty() && exitCode != kExitOk && exitCode != kExitUsage)
+        writeHistory("", '\0', lead + std::to_string(exitCode));
     for (const auto& [name, code] : locations) writeHistory(name, '\0', lead + std::to_string(code));
 }
 

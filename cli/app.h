@@ -74,7 +74,7 @@ public:
     const std::string& runId() const { return runId_; }
     // The summary lines at the end of a run: for each location the run touched, "Run <id>
     // <command>: exit <code>" with that location's own worst code; one line without a location
-    // when it touched none and failed.
+    // when it touched none and failed (other than in its usage).
     void summarise(std::string_view command, int exitCode);
 
 private:
