@@ -27,6 +27,7 @@ enum Exit : int {
     kExitLocalFile = 4,   // a local file could not be read, written or made
     kExitInUse = 5,       // the line is held by the window or another tarvex
     kExitStopped = 6,     // stopped by a signal: the copy or poll ended as "Stop" ends it
+    kExitStore = 7,       // the record store could not be opened, or refused or failed a step
 };
 
 struct CommonOptions {

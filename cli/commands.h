@@ -19,6 +19,9 @@ struct Command {
     std::function<int(Report&, Configuration&)> run;
     // The command makes the configuration when there is none yet (location, ports, port-map).
     bool mayCreateConfiguration = false;
+    // false: the command reads no configuration (the fleet's work on the store; one that needs
+    // a location reads the file itself), so a machine without one can run it.
+    bool needsConfiguration = true;
 };
 using Commands = std::vector<Command>;
 
@@ -28,6 +31,11 @@ void AddPollCommand(CLI::App& app, Commands& commands);       // poll
 void AddTerminalCommands(CLI::App& app, Commands& commands);  // clock, run, reset
 void AddLocationCommand(CLI::App& app, Commands& commands);   // location add|edit|remove|show|export|import
 void AddPortCommands(CLI::App& app, Commands& commands);      // ports, port-map
+#ifdef TARVEX_WITH_STORE
+void AddStoreCommands(CLI::App& app, Commands& commands);     // store init
+void AddFleetCommands(CLI::App& app, Commands& commands);     // fleet import, add, remove, list, ...
+void AddRecordsCommand(CLI::App& app, Commands& commands);    // records
+#endif
 
 // The location a command names, or a usage failure reported. The configuration path is named
 // in the message, so a wrong --config shows at once.

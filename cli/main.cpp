@@ -20,6 +20,7 @@ const char kExitCodes[] =
     "  5  the line is in use by TarvexApp or another tarvex; for a location change: TarvexApp has\n"
     "     the configuration open\n"
     "  6  stopped (Ctrl-C, SIGTERM): the copy or poll ended as \"Stop\" ends it\n"
+    "  7  the record store could not be opened, or refused or failed a step\n"
     "\n"
     "man tarvex; unattended use step by step: /usr/share/doc/tarvex/unattended.md\n"
     "(docs/unattended.md in the source tree).\n";
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     cli::AddTerminalCommands(app, commands);
     cli::AddLocationCommand(app, commands);
     cli::AddPortCommands(app, commands);
+#ifdef TARVEX_WITH_STORE
+    cli::AddStoreCommands(app, commands);
+    cli::AddFleetCommands(app, commands);
+    cli::AddRecordsCommand(app, commands);
+#endif
 
     try {
         const std::string word = CommandWord(argc, argv);
@@ -130,12 +136,15 @@ int main(int argc, char** argv) {
     for (const cli::Command& c : commands) {
         if (!c.app->parsed()) continue;
         ran = true;
-        auto config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
+        // The fleet's commands work on the store and read no configuration unless they need it.
+        std::optional<cli::Configuration> config;
+        if (c.needsConfiguration) config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
+        else config.emplace();
         code = config ? c.run(report, *config) : report.fail(cli::kExitLocalFile, "", '\0', error);
         break;
     }
     if (!ran) return report.fail(cli::kExitUsage, "", '\0', "no command");
     // The line the morning after starts from: which run, which command, how it ended.
-    if (named != &app) report.summarise(named->get_name(), code);
+    if (named != &app) report.summarise(UsageName(named).substr(7), code);
     return code;
 }
