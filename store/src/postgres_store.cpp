@@ -117,7 +117,9 @@ public:
             PQreset(c_);
             if (PQstatus(c_) == CONNECTION_OK) configure();
         }
-        Result r(PQexecParams(c_, sql, p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
+        // Without parameters as a simple query, which may hold several statements (a migration).
+        Result r(p.count() == 0 ? PQexec(c_, sql)
+                                : PQexecParams(c_, sql, p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
         const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return r;
         error_ = PQerrorMessage(c_);

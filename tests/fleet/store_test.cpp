@@ -1,0 +1,284 @@
+// The record store on both engines, through the one interface: the schema's versions, leases and
+// their fencing tokens, the guard against a record sent again, the order of sequence numbers.
+// The PostgreSQL cases run on a server of the suite's own.
+#include "postgres_server.h"
+#include "test_folder.h"
+#include "store/schedule.h"
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+testsupport::PostgresServer* g_server = nullptr;
+
+class PostgresEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        server_ = std::make_unique<testsupport::PostgresServer>();
+        ASSERT_TRUE(server_->start()) << server_->error();
+        g_server = server_.get();
+    }
+    void TearDown() override {
+        g_server = nullptr;
+        server_.reset();
+    }
+
+private:
+    std::unique_ptr<testsupport::PostgresServer> server_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+
+// Runs SQL on the store behind the program's back (a newer schema, a wiped table).
+void RawSql(const std::string& url, const std::string& sql) {
+    if (url.rfind("sqlite:", 0) == 0) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return;
+    }
+    PGconn* c = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+}
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite") {
+            dir_ = testsupport::FreshCaseFolder("store");
+            url_ = "sqlite:" + (dir_ / "fleet.sqlite").string();
+        } else {
+            ASSERT_NE(g_server, nullptr);
+            // A database per case, so that the cases share nothing but the server.
+            const std::string name = "t" + std::to_string(++cases_);
+            RawSql(g_server->url(), "CREATE DATABASE " + name);
+            url_ = g_server->url();
+            url_.replace(url_.find("/postgres?"), 10, "/" + name + "?");
+        }
+        db_ = open();
+        ASSERT_TRUE(db_->migrate()) << db_->error();
+    }
+    void TearDown() override {
+        db_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    std::unique_ptr<store::Store> open() {
+        std::string error;
+        auto s = store::Open(url_, &error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+    store::Line line(const std::string& name, bool paused = false) {
+        store::Line l;
+        l.name = name;
+        l.location = {1, 2, 3};
+        l.schedule = "every 15m";
+        l.dueAt = *db_->now();
+        l.paused = paused;
+        return l;
+    }
+    static store::Incoming record(char address, std::uint16_t id, std::uint32_t epoch, const std::string& text) {
+        store::Incoming in;
+        in.address = address;
+        in.hasId = id != 0;
+        in.id = id;
+        in.epoch = epoch;
+        in.bytes.assign(text.begin(), text.end());
+        in.at = 1'000'000;
+        return in;
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        store::RecordQuery q;
+        const auto got = db_->records(q);
+        if (got)
+            for (const auto& r : *got) out.emplace_back(r.bytes.begin(), r.bytes.end());
+        return out;
+    }
+
+    static inline int cases_ = 0;
+    fs::path dir_;
+    std::string url_;
+    std::unique_ptr<store::Store> db_;
+};
+
+TEST_P(StoreTest, InitTwiceIsHarmlessAndANewerSchemaIsRefused) {
+    ASSERT_TRUE(db_->addLine(line("North"), false)) << db_->error();
+    EXPECT_TRUE(db_->migrate()) << db_->error();
+    EXPECT_EQ(db_->schemaVersion(), store::KnownSchemaVersion());
+    EXPECT_EQ(db_->lines()->size(), 1u) << "a second init keeps what the store holds";
+
+    RawSql(url_, "INSERT INTO tarvex_schema (version) VALUES (" + std::to_string(store::KnownSchemaVersion() + 1) + ")");
+    auto again = open();
+    EXPECT_FALSE(again->migrate());
+    EXPECT_NE(again->error().find("newer"), std::string::npos) << again->error();
+    EXPECT_FALSE(again->lines()) << "no command works on a schema it does not know";
+    EXPECT_FALSE(again->claim("p", 1, *again->now(), 1'000'000));
+}
+
+TEST_P(StoreTest, ANameIsTakenOnceUnlessReplacedAndRemovingKeepsTheRecords) {
+    ASSERT_TRUE(db_->addLine(line("North"), false));
+    EXPECT_FALSE(db_->addLine(line("North"), false));
+    EXPECT_NE(db_->error().find("already"), std::string::npos) << db_->error();
+    store::Line changed = line("North");
+    changed.schedule = "daily 02:30";
+    ASSERT_TRUE(db_->addLine(changed, true)) << db_->error();
+    ASSERT_EQ(db_->lines()->size(), 1u);
+    EXPECT_EQ(db_->lines()->at(0).schedule, "daily 02:30");
+
+    const auto lease = db_->claim("p", 1, *db_->now(), 10'000'000);
+    ASSERT_TRUE(lease && lease->size() == 1);
+    ASSERT_EQ(db_->commit(lease->at(0), {record('A', 1, 7, "r1")}).outcome, store::Commit::Done);
+    bool found = false;
+    ASSERT_TRUE(db_->removeLine("North", &found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(db_->lines()->empty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"r1"});
+    ASSERT_TRUE(db_->removeLine("North", &found));
+    EXPECT_FALSE(found);
+}
+
+TEST_P(StoreTest, ALineIsClaimedOnceUntilItsLeaseRunsOutThenTheOldHolderIsFenced) {
+    ASSERT_TRUE(db_->addLine(line("North"), false));
+    ASSERT_TRUE(db_->addLine(line("Paused", true), false));
+    auto other = open();
+    const auto first = db_->claim("one", 5, *db_->now(), 300'000);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 1u) << "the paused line is not claimed";
+    EXPECT_EQ(first->at(0).name, "North");
+    EXPECT_TRUE(other->claim("two", 5, *other->now(), 300'000)->empty()) << "a held lease keeps the line";
+    EXPECT_TRUE(db_->renew(first->at(0), 300'000));
+    EXPECT_EQ(db_->commit(first->at(0), {record('A', 1, 7, "r1")}).outcome, store::Commit::Done);
+
+    // The holder stops renewing (it hangs or died): the lease runs out and another takes over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto second = other->claim("two", 5, *other->now(), 10'000'000);
+    ASSERT_TRUE(second && second->size() == 1);
+    EXPECT_GT(second->at(0).token, first->at(0).token);
+
+    const store::CommitResult late = db_->commit(first->at(0), {record('A', 2, 7, "r2")});
+    EXPECT_EQ(late.outcome, store::Commit::Fenced);
+    EXPECT_FALSE(db_->renew(first->at(0), 300'000));
+    EXPECT_TRUE(db_->error().empty()) << "a lost lease is no failure of the store";
+    ASSERT_TRUE(db_->release(first->at(0), {0, 5, "done", "", true}));
+    EXPECT_EQ(db_->lines()->at(0).holder, "two") << "the old holder's release changes nothing";
+    EXPECT_EQ(other->commit(second->at(0), {record('A', 2, 7, "r2")}).outcome, store::Commit::Done);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"r1", "r2"}));
+
+    // Given back: due again by its schedule, not before.
+    store::RunEnd end{*other->now(), 2, "done", "", true};
+    ASSERT_TRUE(other->release(second->at(0), end));
+    const store::Line after = db_->lines()->at(0);
+    EXPECT_TRUE(after.holder.empty());
+    EXPECT_EQ(after.lastRecords, 2);
+    EXPECT_GE(after.dueAt, end.start + 15 * 60 * 1'000'000LL - 1'000'000);
+    EXPECT_TRUE(db_->claim("one", 5, *db_->now(), 300'000)->empty());
+    EXPECT_EQ(*db_->dueCount(*db_->now()), 0);
+}
+
+TEST_P(StoreTest, ARecordSentAgainIsKnownButAWrappedIdOrANewEpochIsNew) {
+    ASSERT_TRUE(db_->addLine(line("North"), false));
+    const store::Lease lease = db_->claim("p", 1, *db_->now(), 60'000'000)->at(0);
+    auto c = db_->commit(lease, {record('A', 1, 7, "one"), record('A', 2, 7, "two"), record('B', 1, 7, "bee")});
+    ASSERT_EQ(c.outcome, store::Commit::Done) << c.error;
+    EXPECT_EQ(c.known, (std::vector<bool>{false, false, false}));
+
+    struct Case {
+        const char* what;
+        store::Incoming in;
+        bool known;
+    } cases[] = {
+        {"the same record again", record('A', 2, 7, "two"), true},
+        {"another terminal's id", record('C', 2, 7, "two"), false},
+        {"the same id under a new epoch", record('A', 2, 8, "two"), false},
+        {"the same id with other bytes", record('A', 1, 7, "uno"), false},
+        {"a terminal that numbers nothing", record('A', 0, 0, "one"), false},
+    };
+    for (const Case& k : cases) {
+        const auto r = db_->commit(lease, {k.in});
+        ASSERT_EQ(r.outcome, store::Commit::Done) << k.what << ": " << r.error;
+        EXPECT_EQ(r.known.at(0), k.known) << k.what;
+    }
+    // Ids count again from 1 after 65535: far enough back, id 1 with the same bytes is a new record.
+    std::vector<store::Incoming> many;
+    for (int i = 0; i < 130; ++i) many.push_back(record('B', static_cast<std::uint16_t>(100 + i), 7, "x" + std::to_string(i)));
+    ASSERT_EQ(db_->commit(lease, many).outcome, store::Commit::Done);
+    const auto wrapped = db_->commit(lease, {record('B', 1, 7, "bee")});
+    EXPECT_FALSE(wrapped.known.at(0));
+    EXPECT_EQ(texts().size(), 3u + 4 + 130 + 1);
+}
+
+TEST_P(StoreTest, SequenceNumbersFollowTheArrivalAndAConsumerResumesAfterTheLastItSaw) {
+    ASSERT_TRUE(db_->addLine(line("North"), false));
+    ASSERT_TRUE(db_->addLine(line("South"), false));
+    const auto leases = *db_->claim("p", 2, *db_->now(), 60'000'000);
+    ASSERT_EQ(leases.size(), 2u);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(db_->commit(leases[static_cast<std::size_t>(i % 2)], {record('A', static_cast<std::uint16_t>(i + 1), 1, "r" + std::to_string(i))}).outcome,
+                  store::Commit::Done);
+    store::RecordQuery q;
+    q.limit = 4;
+    const std::vector<store::Stored> page = db_->records(q).value_or(std::vector<store::Stored>{});
+    ASSERT_EQ(page.size(), 4u);
+    for (std::size_t i = 1; i < page.size(); ++i) EXPECT_GT(page[i].seq, page[i - 1].seq);
+    EXPECT_EQ(std::string(page[0].bytes.begin(), page[0].bytes.end()), "r0");
+    q.after = page.back().seq;
+    const std::vector<store::Stored> rest = db_->records(q).value_or(std::vector<store::Stored>{});
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(std::string(rest[1].bytes.begin(), rest[1].bytes.end()), "r5");
+    q.after = 0;
+    q.location = leases[1].name;
+    EXPECT_EQ(db_->records(q)->size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& param) { return param.param; });
+
+TEST(Schedule, IntervalsAndTimesOfDayAreReadAndSpelledOneWay) {
+    EXPECT_EQ(store::EverySchedule("15m"), "every 15m");
+    EXPECT_EQ(store::EverySchedule("90m"), "every 1h30m");
+    EXPECT_EQ(store::EverySchedule("3600s"), "every 1h");
+    for (const char* bad : {"", "0m", "15", "m", "15x", "-5m", "99999999h"}) EXPECT_FALSE(store::EverySchedule(bad)) << bad;
+    EXPECT_EQ(store::DailySchedule("02:30"), "daily 02:30");
+    for (const char* bad : {"2:30", "24:00", "12:60", "0230"}) EXPECT_FALSE(store::DailySchedule(bad)) << bad;
+
+    const store::Micros t = *store::ParseTime("2026-12-20T10:00:00Z");
+    EXPECT_EQ(store::NextDue("every 15m", t), t + 15 * 60 * 1'000'000LL);
+    // The next time of day is always ahead and at most a day away.
+    const store::Micros daily = store::NextDue("daily 02:30", t);
+    EXPECT_GT(daily, t);
+    EXPECT_LE(daily, t + 86400LL * 1'000'000 + 3600LL * 1'000'000);
+    EXPECT_EQ(store::TimeText(t), "2026-12-20T10:00:00Z");
+    EXPECT_EQ(store::ParseTime("2026-12-20"), *store::ParseTime("2026-12-20 00:00"));
+    EXPECT_FALSE(store::ParseTime("2026-13-01"));
+}
+
+TEST(StoreUrl, APasswordNeverShowsInWhatIsSaid) {
+    EXPECT_EQ(store::Redacted("postgresql://ops:s3cret@db.example:5432/fleet"), "postgresql://ops:***@db.example:5432/fleet");
+    EXPECT_EQ(store::Redacted("postgresql:///fleet?user=ops&password=s3cret&sslmode=require"),
+              "postgresql:///fleet?user=ops&password=***&sslmode=require");
+    EXPECT_EQ(store::Redacted("postgresql://ops@db/fleet"), "postgresql://ops@db/fleet");
+    std::string error;
+    EXPECT_FALSE(store::Open("postgresql://ops:s3cret@127.0.0.1:1/fleet?connect_timeout=2", &error));
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    EXPECT_FALSE(store::Open("mysql://x", &error));
+}
+
+}  // namespace
