@@ -1,0 +1,130 @@
+// Pollers of the fleet over simulated lines, in the ways they fail: a poller killed mid-drain, the
+// database server crashing mid-poll, two pollers started on one line at once, and the same on a
+// SQLite file with one poller of several workers. Every record must end up in the store exactly
+// once, and nothing acknowledged on a terminal may be missing from it.
+#include "fleet_fixture.h"
+
+namespace fleettest {
+namespace {
+
+class FleetRun : public FleetTest {
+protected:
+    std::string startPostgres() {
+        pg = std::make_unique<testsupport::PostgresServer>();
+        EXPECT_TRUE(pg->start()) << pg->error();
+        return pg->url();
+    }
+    void TearDown() override {
+        FleetTest::TearDown();
+        pg.reset();
+    }
+    // fleet run --once with a short lease, so that a dead poller's lines come free quickly.
+    Process& poller(const std::string& name, const std::string& url, int workers) {
+        return start(name, {"fleet", "run", "--once", "--workers", std::to_string(workers), "--lease", "2s", "--store",
+                            url, "--json"});
+    }
+    std::unique_ptr<testsupport::PostgresServer> pg;
+};
+
+TEST_F(FleetRun, ThreePollersOneKilledMidDrainEveryRecordOnceOnPostgres) {
+    const std::string url = startPostgres();
+    ASSERT_NO_FATAL_FAILURE(makeLines(60, 500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    std::vector<Process*> pollers;
+    for (int i = 0; i < 3; ++i) pollers.push_back(&poller("poller" + std::to_string(i), url, 4));
+    // Killed while it holds lines, some of their records stored, the rest still on the terminals.
+    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 3000 && holdsAny(url, pollers[0]->pid); }));
+    ASSERT_EQ(::kill(pollers[0]->pid, SIGKILL), 0);
+    EXPECT_EQ(wait(*pollers[0]), 128 + SIGKILL);
+    EXPECT_EQ(wait(*pollers[1]), 0) << pollers[1]->errors();
+    EXPECT_EQ(wait(*pollers[2]), 0) << pollers[2]->errors();
+    expectEveryRecordOnce(url);
+}
+
+TEST_F(FleetRun, TheServerCrashesMidPollAndComesBackNothingAcknowledgedIsLost) {
+    const std::string url = startPostgres();
+    ASSERT_NO_FATAL_FAILURE(makeLines(8, 500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    Process& p = poller("poller", url, 4);
+    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 800; }));
+    ASSERT_TRUE(pg->stop("immediate")) << pg->error();
+    // While the server is down nothing more may be acknowledged: what the terminals have let go
+    // of by now must all be in the store once it is back.
+    std::this_thread::sleep_for(1500ms);
+    std::vector<std::uint64_t> acknowledged;
+    for (std::size_t i = 0; i < ports.size(); ++i) acknowledged.push_back(delivered(i));
+    std::this_thread::sleep_for(500ms);
+    for (std::size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(delivered(i), acknowledged[i]) << "acknowledged with the store down";
+    ASSERT_TRUE(pg->startAgain()) << pg->error();
+    {
+        auto s = openStore(url);
+        ASSERT_TRUE(s);
+        std::map<std::string, std::set<std::string>> stored;
+        for (const auto& r : allRecords(*s)) stored[r.location].insert(std::string(r.bytes.begin(), r.bytes.end()));
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            for (std::uint64_t n = 1; n <= acknowledged[i]; ++n)
+                ASSERT_TRUE(stored[LineName(static_cast<int>(i))].count(RecordText(static_cast<int>(i), static_cast<int>(n))))
+                    << "acknowledged but not in the store: line " << i << " record " << n;
+    }
+    EXPECT_EQ(wait(p), 0) << "the poller takes the server up again when it is back: " << p.errors();
+    expectEveryRecordOnce(url);
+}
+
+TEST_F(FleetRun, TwoPollersStartedOnOneLineAtOncePollItOnce) {
+    const std::string url = startPostgres();
+    ASSERT_NO_FATAL_FAILURE(makeLines(1, 500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    Process& a = poller("a", url, 2);
+    Process& b = poller("b", url, 2);
+    EXPECT_EQ(wait(a), 0) << a.errors();
+    EXPECT_EQ(wait(b), 0) << b.errors();
+    const std::string said = a.output() + b.output();
+    EXPECT_NE(said.find("\"runs\":1"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"runs\":0"), std::string::npos) << "one of them found the line taken: " << said;
+    EXPECT_EQ(lines.front().stats().connections, 1u) << "the terminal was reached by one poller only";
+    expectEveryRecordOnce(url);
+}
+
+TEST_F(FleetRun, OneSqlitePollerOfSeveralWorkersKilledMidPollThenRunAgain) {
+    const std::string url = "sqlite:" + (dir / "fleet.sqlite").string();
+    ASSERT_NO_FATAL_FAILURE(makeLines(12, 500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    Process& first = poller("first", url, 6);
+    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 1000 && holdsAny(url, first.pid); }));
+    ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
+    EXPECT_EQ(wait(first), 128 + SIGKILL);
+    Process& second = poller("second", url, 6);
+    EXPECT_EQ(wait(second), 0) << second.errors();
+    expectEveryRecordOnce(url);
+}
+
+TEST_F(FleetRun, SigtermEndsTheDrainsAsStopDoesAndTheLineIsDueAgain) {
+    const std::string url = "sqlite:" + (dir / "fleet.sqlite").string();
+    ASSERT_NO_FATAL_FAILURE(makeLines(2, 1500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    Process& p = start("poller", {"fleet", "run", "--workers", "2", "--store", url});
+    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 200; }));
+    ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
+    EXPECT_EQ(wait(p, 30s), 6) << p.errors();
+    {
+        auto s = openStore(url);
+        ASSERT_TRUE(s);
+        std::map<std::string, long long> stored;
+        for (const auto& r : allRecords(*s)) ++stored[r.location];
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            EXPECT_GE(stored[LineName(static_cast<int>(i))], static_cast<long long>(delivered(i)));
+        const std::vector<store::Line> after = s->lines().value_or(std::vector<store::Line>{});
+        ASSERT_EQ(after.size(), 2u);
+        for (const store::Line& l : after) {
+            EXPECT_EQ(l.lastResult, "stopped") << l.name;
+            EXPECT_TRUE(l.holder.empty()) << "given back at the stop";
+        }
+        EXPECT_EQ(*s->dueCount(*s->now()), 2) << "a stopped line is due again at once";
+    }
+    Process& again = start("again", {"fleet", "run", "--once", "--store", url});
+    EXPECT_EQ(wait(again), 0) << again.errors();
+    expectEveryRecordOnce(url);
+}
+
+}  // namespace
+}  // namespace fleettest
