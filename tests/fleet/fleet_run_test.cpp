@@ -66,7 +66,10 @@ TEST_F(FleetRun, TheServerCrashesMidPollAndComesBackNothingAcknowledgedIsLost) {
                 ASSERT_TRUE(stored[LineName(static_cast<int>(i))].count(RecordText(static_cast<int>(i), static_cast<int>(n))))
                     << "acknowledged but not in the store: line " << i << " record " << n;
     }
-    EXPECT_EQ(wait(p), 0) << "the poller takes the server up again when it is back: " << p.errors();
+    // The poller takes the server up again once it is back and finishes; its exit code tells
+    // that the store failed on the way.
+    EXPECT_EQ(wait(p), 7) << p.errors();
+    EXPECT_NE(p.errors().find("store failed, record left on the terminal"), std::string::npos) << p.errors();
     expectEveryRecordOnce(url);
 }
 
