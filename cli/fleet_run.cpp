@@ -25,6 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How soon a line that was in use on this machine is due again.
+constexpr store::Micros kInUseRetry = 30'000'000;
+
 std::string HostName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) return "localhost";
@@ -107,9 +110,17 @@ LineRun PollLine(Report& report, store::Store& db, const store::Lease& lease, Le
     std::memcpy(static_cast<void*>(&location), lease.location.data(), sizeof location);
     std::string addresses = AddressesInUse(location);
     Session session(report, location);
-    if (session.open() != kExitOk) {
-        run.end.result = "unreachable";
-        run.end.failure = "line " + LineText(location) + " not reached";
+    if (const int opened = session.open(); opened != kExitOk) {
+        if (opened == kExitInUse) {
+            // The window or a tarvex of this machine has the line: try again soon rather than
+            // at the schedule's next turn.
+            run.end.result = "in use";
+            run.end.failure = "the line is in use on this machine";
+            run.end.retryAfter = kInUseRetry;
+        } else {
+            run.end.result = "unreachable";
+            run.end.failure = "line " + LineText(location) + " not reached";
+        }
         return run;
     }
     report.exchange(lease.name, '\0', std::string("Polling"), std::nullopt, 0);

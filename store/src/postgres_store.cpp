@@ -302,7 +302,9 @@ public:
         if (!s) return rollback(), false;
         if (PQntuples(s.get()) == 0) return rollback(), true;  // no longer ours
         const Micros t = Int(s.get(), 0, 2);
-        const Micros due = end.reschedule ? NextDue(Text(s.get(), 0, 0), t) : Int(s.get(), 0, 1);
+        const Micros due = end.retryAfter > 0 ? t + end.retryAfter
+                           : end.reschedule     ? NextDue(Text(s.get(), 0, 0), t)
+                                                : Int(s.get(), 0, 1);
         Result u = run("UPDATE lines SET lease_holder = '', lease_until = 0, due_at = $1, last_start = $2, last_end = "
                        "$3, last_records = $4, last_result = $5, last_failure = CASE WHEN $6 = '' THEN last_failure "
                        "ELSE $6 END, last_failure_at = CASE WHEN $6 = '' THEN last_failure_at ELSE $3 END WHERE id = $7",

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 
 namespace store {
 
@@ -50,6 +51,14 @@ const char* const kMigrations[] = {
          seq INTEGER NOT NULL,
          PRIMARY KEY (line_id, address, epoch, record_id));)",
 };
+
+// The writers of one process (a poller's workers and its lease keeper) queue here for the one
+// writer's turn rather than in SQLite's busy handler, which sleeps and retries: under a steady
+// stream of commits a lease renewal could wait out the lease itself that way.
+std::mutex& ProcessWriters() {
+    static std::mutex m;
+    return m;
+}
 
 Micros SystemNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -135,13 +144,22 @@ public:
     }
     // A write transaction: the one writer's turn is taken at BEGIN, so that a read-then-write
     // (a claim, the fencing check) cannot be overtaken by another connection's write.
-    bool begin() { return exec("BEGIN IMMEDIATE"); }
-    bool commitTx() {
-        if (exec("COMMIT")) return true;
-        exec("ROLLBACK");
+    bool begin() {
+        writing_ = std::unique_lock<std::mutex>(ProcessWriters());
+        if (exec("BEGIN IMMEDIATE")) return true;
+        writing_ = {};
         return false;
     }
-    void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    bool commitTx() {
+        const bool ok = exec("COMMIT");
+        if (!ok) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        writing_ = {};
+        return ok;
+    }
+    void rollback() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        writing_ = {};
+    }
 
     int schemaVersion() override {
         Statement has(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'tarvex_schema'");
@@ -263,6 +281,7 @@ public:
     }
 
     bool renew(const Lease& lease, Micros leaseMicros) override {
+        std::lock_guard<std::mutex> turn(ProcessWriters());
         Statement s(db_, "UPDATE lines SET lease_until = ? WHERE id = ? AND lease_token = ?");
         if (s.bind(1, SystemNow() + leaseMicros).bind(2, lease.lineId).bind(3, lease.token).step() != SQLITE_DONE)
             return failed();
@@ -277,7 +296,9 @@ public:
         const int rc = sched.bind(1, lease.lineId).bind(2, lease.token).step();
         if (rc == SQLITE_DONE) return rollback(), true;  // no longer ours: whoever holds it reports
         if (rc != SQLITE_ROW) return failed(), rollback(), false;
-        const Micros due = end.reschedule ? NextDue(sched.text(0), t) : sched.integer(1);
+        const Micros due = end.retryAfter > 0 ? t + end.retryAfter
+                           : end.reschedule     ? NextDue(sched.text(0), t)
+                                                : sched.integer(1);
         Statement s(db_,
                     "UPDATE lines SET lease_holder = '', lease_until = 0, due_at = ?, last_start = ?, last_end = ?, "
                     "last_records = ?, last_result = ?, "
@@ -379,6 +400,7 @@ private:
     sqlite3* db_;
     std::string path_;
     std::string error_;
+    std::unique_lock<std::mutex> writing_;  // held from BEGIN to COMMIT or ROLLBACK
 };
 
 }  // namespace

@@ -95,6 +95,7 @@ struct RunEnd {
     std::string result;          // "done", "silent", "unreachable", "stopped", ...
     std::string failure;         // empty when the run did not fail
     bool reschedule = true;      // false: due again at once (a run stopped before its end)
+    Micros retryAfter = 0;       // > 0: due again this long after the end, whatever the schedule
 };
 
 class Store {
