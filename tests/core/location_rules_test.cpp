@@ -6,11 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 namespace {
+
+// A path in the system's own form: "/home/ops/" here, "C:\\home\\ops\\" on Windows.
+std::string Native(const std::string& slashed) {
+    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string p = slashed;
+    for (char& c : p)
+        if (c == '/') c = sep;
+    if (sep == '\\' && !p.empty() && p[0] == sep) p = "C:" + p;
+    return p;
+}
 
 core::LocationRecord NewRecord() {
     core::LocationRecord r;
-    core::InitNewRecord(r, "/home/ops/");
+    core::InitNewRecord(r, Native("/home/ops/"));
     core::SetFieldText(r.name, "North");
     return r;
 }
@@ -32,9 +45,9 @@ TEST(LocationRules, ANewRecordWithANamePassesAndEachBrokenFieldIsNamed) {
         {"parity M", [](core::LocationRecord& r) { r.comm.parity = 'M'; }, "Parity"},
         {"COM0", [](core::LocationRecord& r) { r.comm.port = 0; }, "Com Port"},
         {"COM129", [](core::LocationRecord& r) { r.comm.port = 129; }, "Com Port"},
-        {"relative folder", [](core::LocationRecord& r) { core::SetFieldText(r.directory, "data/"); }, "Path"},
-        {"folder without separator", [](core::LocationRecord& r) { core::SetFieldText(r.directory, "/data"); }, "Path"},
-        {"folder with a .. step", [](core::LocationRecord& r) { core::SetFieldText(r.directory, "/a/../b/"); }, "Path"},
+        {"relative folder", [](core::LocationRecord& r) { core::SetFieldText(r.directory, Native("data/")); }, "Path"},
+        {"folder without separator", [](core::LocationRecord& r) { core::SetFieldText(r.directory, Native("/data")); }, "Path"},
+        {"folder with a .. step", [](core::LocationRecord& r) { core::SetFieldText(r.directory, Native("/a/../b/")); }, "Path"},
     };
     for (const Case& c : cases) {
         core::LocationRecord r = NewRecord();
