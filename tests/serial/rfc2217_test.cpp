@@ -9,6 +9,7 @@
 
 #include "ops/auto_rate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -270,6 +271,30 @@ TEST_F(ThroughTerminalServer, TenThousandRecordsArriveOnceEachInOrder) {
     size_t left = 1;
     line.inspect('C', [&](const sim::Terminal& t) { left = t.records.size(); });
     EXPECT_EQ(left, 0u);
+}
+
+// A Hayes modem on the server's port: the dialogue, a call and a terminal through it, and the
+// hang-up, as on a port of this computer.
+TEST_F(ThroughTerminalServer, TheModemOnTheServersPortDialsAndHangsUp) {
+    options.modem = true;
+    options.modemOptions.dialTime = std::chrono::milliseconds(300);
+    startServer();
+    ASSERT_TRUE(open('A')) << server.logText();
+    std::vector<std::string> shown;
+    TarvexDisplay display{[](void* t, const char* s) { static_cast<std::vector<std::string>*>(t)->push_back(s); },
+                          &shown};
+    char reply[512] = {};
+    ASSERT_NE(api().ModemInit(&ctx, 5000, &display, reply, sizeof reply, "ATE1V1X4Q0&C1&D2 S7=255 S0=0 S12=5"), 0);
+    EXPECT_STREQ(reply, "OK");
+    ASSERT_NE(api().ModemDial(&ctx, 60000, &display, reply, sizeof reply, "ATDT", "5551234"), 0);
+    EXPECT_STREQ(reply, "CONNECT 57600");
+    int st = 0;
+    EXPECT_EQ(test::versionOf(api(), &ctx, 'B', &st).rfind("KV450", 0), 0u) << "status " << st;
+    ASSERT_NE(api().ModemHangUp(&ctx, 60000, &display, reply, sizeof reply, "~+++~ATH0"), 0);
+    EXPECT_STREQ(reply, "OK");
+    test::versionOf(api(), &ctx, 'B', &st);
+    EXPECT_EQ(st, TARVEX_TIMEOUT) << "the call is down";
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "ATDT5551234"), shown.end());
 }
 
 TEST_F(ThroughTerminalServer, ATerminalServerThatIsNotThereIsALineNotReached) {
