@@ -39,10 +39,10 @@ constexpr unsigned kModemFields = kFieldCall | kFieldInit | kFieldDial | kFieldH
 
 // A modem line is polled on its own: the modems of one site usually share the telephone line.
 const LineType kTypes[] = {
-    {core::kTypeDirect, "Direct", 0, 0, true, true, false, true, &ChooseSerial, &SerialText, &SerialKey},
-    {core::kTypeModem, "Modem", kModemFields, kModemFields, true, false, true, false, &ChooseSerial, &ModemText,
+    {core::kTypeDirect, "Direct", "direct", 0, 0, true, true, false, true, &ChooseSerial, &SerialText, &SerialKey},
+    {core::kTypeModem, "Modem", "modem", kModemFields, kModemFields, true, false, true, false, &ChooseSerial, &ModemText,
      &SerialKey},
-    {core::kTypeTcpIp, "TCP/IP", kFieldIpAddress | kFieldPort | kFieldTimeout, kFieldIpAddress | kFieldPort, false,
+    {core::kTypeTcpIp, "TCP/IP", "tcp", kFieldIpAddress | kFieldPort | kFieldTimeout, kFieldIpAddress | kFieldPort, false,
      false, false, true, &ChooseTcpIp, &TcpIpText, &TcpIpKey},
 };
 

@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/location_fields.h"
 #include "core/location_rules.h"
+#include "ops/line_type.h"
 #include "ops/location_check.h"
 
 #include <cstring>
@@ -20,12 +21,8 @@ constexpr std::size_t kTerminalBytes[] = {core::kCommTerminal2, core::kCommTermi
                                           core::kCommTerminal6, core::kCommTerminal7, core::kCommTerminal8};
 
 const char* TypeWord(std::uint8_t type) {
-    switch (type) {
-        case core::kTypeDirect: return "direct";
-        case core::kTypeModem: return "modem";
-        case core::kTypeTcpIp: return "tcp";
-        default: return nullptr;
-    }
+    const LineType* kind = LineTypeOf(type);
+    return kind ? kind->word : nullptr;
 }
 
 const char* ParityWord(char parity) {
@@ -110,9 +107,9 @@ private:
     bool type() {
         if (!o_.contains("type")) return true;
         const json& v = o_["type"];
-        for (std::uint8_t t : {core::kTypeDirect, core::kTypeModem, core::kTypeTcpIp})
-            if (v.is_string() && v.get<std::string>() == TypeWord(t)) {
-                r_.type = t;
+        for (const LineType& kind : LineTypes())
+            if (v.is_string() && v.get<std::string>() == kind.word) {
+                r_.type = kind.type;
                 return true;
             }
         return fail("type", "is \"direct\", \"modem\" or \"tcp\"");

@@ -29,6 +29,7 @@ enum LineField : unsigned {
 struct LineType {
     std::uint8_t type;      // the location record's value
     const char* name;       // "Direct", "Modem", "TCP/IP": the dialog's choice and tarvex's word
+    const char* word;       // "direct", "modem", "tcp": the location's type in JSON
     unsigned shows;         // LineField bits
     unsigned needs;         // LineField bits that must not be empty
     bool serialSettings;    // reached through a COM port: the Comm... settings apply
