@@ -5,6 +5,7 @@
 //   - one call to a terminal that hears the PC and answers nothing, at 57600, 9600 and 1200 bit/s;
 //   - the whole rate search when nothing answers at any rate (the worst case of the dialog);
 //   - one keep-alive version request over TCP/IP, answered and unanswered.
+#include "bench_report.h"
 #include "ops/auto_rate.h"
 #include "ops/parameter_packet.h"
 #include "ops/probe.h"
@@ -176,6 +177,7 @@ int KeepAlive() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: connect_bench [--quick]\nWhat the connection costs on the line: the presence probe per rate, the rate search and the keep-alive.\n--quick leaves out the search that finds nothing (minutes on the slow rates).\n");
     // "--quick" leaves out the search that finds nothing: minutes on the slow rates.
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
     return ProbeRates() | SilentCalls() | (quick ? 0 : EmptySearch()) | KeepAlive();

@@ -130,6 +130,7 @@ double RefreshBeyondWait() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: exchange_bench\nA download in the progress window against its pacing floor, and a refresh of 32 terminals, over TCP loopback (TARVEX_BENCH_SKIP_DOWNLOAD=1 leaves the download out).\n");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const bool skipDownload = std::getenv("TARVEX_BENCH_SKIP_DOWNLOAD") != nullptr;

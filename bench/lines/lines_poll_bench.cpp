@@ -112,6 +112,7 @@ double Poll(cli::Report& report, Lines& l, int first, int n, int jobs, int recor
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: lines_poll_bench [--lines N] [--records N] [--alone N]\nMany TCP/IP lines polled side by side by tarvex poll --all-locations, against one line alone.\n");
     int lines = 100, records = 200, alone = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];

@@ -227,6 +227,7 @@ bool stayOnOneCpu() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: bench_link [--any-cpu]\nWhat the library costs beside the simulated line: library, raw frames and bare echo side by side; kept to one CPU unless --any-cpu.\n");
     bool oneCpu = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--any-cpu") == 0) {

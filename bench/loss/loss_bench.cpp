@@ -151,6 +151,7 @@ double CopyByBulk(Line& line, const Bytes& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: loss_bench [--quick]\nCopy time on a lossy line as a ratio to the clean line, 0%, 5% and 20% of frames lost (--quick: one seed).\n");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const std::vector<uint32_t> seeds = quick ? std::vector<uint32_t>{3} : std::vector<uint32_t>{3, 4, 5};
     const double rates[] = {0.0, 0.05, 0.20};

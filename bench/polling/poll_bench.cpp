@@ -94,6 +94,7 @@ void Account(Run& run, double seconds, const Arrivals& a, int expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv, "usage: poll_bench [records]\nDrains one terminal of that many records: bare link calls, ops::DrainAddress into a file, and the same with the record list shown.\n");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 20000;

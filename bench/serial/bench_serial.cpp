@@ -1,11 +1,15 @@
 // Polled-record throughput over a serial line: the library polls the simulator on its
-// pseudo-terminal at 57600 bit/s 8N1 (5760 characters a second). The pseudo-terminal carries
-// the terminal's answers at that rate, one character time each, and the PC's requests without
-// a wire time; so the figure with a goal is the terminal's direction alone: its answer bytes (whole
-// frames) per second against the line rate. Beside it: the record bytes among them, and both
-// directions together, the PC's requests counted as the bytes they are.
+// pseudo-terminal at 57600 bit/s 8N1 (5760 characters a second). The simulator's front gives
+// both directions their wire time: the terminal's answers leave one character time apart, the
+// PC's requests arrive once their last character has. Two runs per record size:
+//   as users get it   each record acknowledged and followed by the 75 ms pause the window and
+//                     tarvex keep on serial lines (ops::AcknowledgePause);
+//   the line alone    the same without the pause: what the protocol and the wire allow.
+// Beside each: the floor the pacing rules set, the wire time of every byte both ways plus the
+// pauses; the goal is that a run takes at most 1.25 times its floor.
 #include "bench_report.h"
 #include "library_copy.h"
+#include "ops/acknowledge.h"
 #include "tarvex/sim/pty_front.h"
 #include "tarvex/sim/sim.h"
 
@@ -13,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace tarvex;
 
@@ -22,17 +28,17 @@ constexpr int kCom = 5;
 constexpr double kLineLimit = 57600.0 / 10;  // bytes a second at 8N1
 
 struct Rates {
-    double records = 0;   // record bytes a second
-    double answers = 0;   // terminal to PC, wire bytes a second
-    double requests = 0;  // PC to terminal, wire bytes a second
+    double seconds = 0;
+    double floorSeconds = 0;  // wire time of every byte both ways, and the pauses
+    size_t recordBytes = 0;
     int arrived = 0, queued = 0;
 };
 
-// Polls records of recordBytes bytes for about `seconds`.
-Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds) {
+// Polls records of recordBytes bytes, about `seconds` of the line's time of them.
+Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::Pause pause) {
     sim::Line line;
     line.add('A', sim::Model::KV450);
-    const int count = int(kLineLimit * seconds / double(recordBytes)) + 1;
+    const int count = int(kLineLimit * seconds / double(recordBytes + 40)) + 1;
     line.edit('A', [&](sim::Terminal& t) {
         for (int i = 0; i < count; ++i) t.queueRecord(sim::Bytes(recordBytes, uint8_t('0' + i % 10)));
     });
@@ -53,40 +59,67 @@ Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds) {
         std::fprintf(stderr, "bench_serial: cannot open the line\n");
         std::exit(1);
     }
-    size_t bytes = 0;
-    int records = 0;
-    const sim::LineStats before = line.stats();
-    const uint64_t answeredBefore = front.bytesToPc();
+    Rates rates;
+    const uint64_t toPcBefore = front.bytesToPc(), fromPcBefore = front.bytesFromPc();
+    int pauses = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (;;) {
         uint8_t rec[255];
         uint8_t len = sizeof rec;
         const int r = api.POLL(&ctx, 'A', rec, &len);
-        if (r != TARVEX_OK) break;
+        if (r != TARVEX_OK && r != TARVEX_EOT) break;
         api.ACK(&ctx, 'A');
-        bytes += len;
-        ++records;
+        ops::AcknowledgePause(&ctx, pause);
+        ++pauses;
+        if (r == TARVEX_EOT) break;
+        rates.recordBytes += len;
+        ++rates.arrived;
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    Rates rates;
-    rates.answers = double(front.bytesToPc() - answeredBefore) / s;
-    rates.requests = double(line.stats().bytesIn - before.bytesIn) / s;
+    rates.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wireBytes = double(front.bytesToPc() - toPcBefore + front.bytesFromPc() - fromPcBefore);
+    rates.floorSeconds = wireBytes / kLineLimit + (pause == ops::Pause::AsLineAsks ? pauses * 0.075 : 0.0);
     api.Disconnect(&ctx);
     api.Done(&ctx);
     front.stop();
-    if (records != count) std::fprintf(stderr, "bench_serial: %d of %d records\n", records, count);
-    rates.records = double(bytes) / s;
-    rates.arrived = records;
+    if (rates.arrived != count) std::fprintf(stderr, "bench_serial: %d of %d records\n", rates.arrived, count);
     rates.queued = count;
     return rates;
+}
+
+// Both runs of one record size, their lines and rows; false when records went missing.
+bool report(test::LibraryCopy& lib, size_t recordBytes, double seconds) {
+    bool whole = true;
+    for (const auto& [pause, name] : {std::pair{ops::Pause::AsLineAsks, "as users get it"},
+                                      std::pair{ops::Pause::Never, "the line alone"}}) {
+        const Rates r = measure(lib, recordBytes, seconds, pause);
+        const double share = double(r.recordBytes) / r.seconds / kLineLimit;
+        const double floorShare = double(r.recordBytes) / r.floorSeconds / kLineLimit;
+        const double ratio = r.seconds / r.floorSeconds;
+        std::printf("%zu-byte records, %s: %d records in %.2f s, record bytes %.1f%% of the line; "
+                    "the pacing floor %.2f s (%.1f%%), ratio %.2f\n",
+                    recordBytes, name, r.arrived, r.seconds, share * 100, r.floorSeconds, floorShare * 100, ratio);
+        bench::figure(bench::format("serial 57600 8N1, %zu-byte records, %s: record bytes against the line rate",
+                                    recordBytes, name),
+                      bench::format("%.1f%% (floor %.1f%%)", share * 100, floorShare * 100));
+        bench::row(bench::format("serial 57600 8N1, %zu-byte records, %s: time against the pacing floor", recordBytes,
+                                 name),
+                   "<= 1.25", bench::format("%.2f", ratio), ratio <= 1.25);
+        if (r.arrived != r.queued) {
+            bench::row(bench::format("serial, %zu-byte records, %s: records that arrived", recordBytes, name),
+                       bench::format("all %d", r.queued), bench::format("%d", r.arrived), false);
+            whole = false;
+        }
+    }
+    return whole;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t recordBytes = argc > 1 ? size_t(std::atoi(argv[1])) : 240;
+    bench::start(argc, argv, "usage: bench_serial [record bytes 1..253] [seconds]\nPolled records over the simulator's pseudo-terminal at 57600 bit/s, as the user gets them and against the floor the pacing rules set.\n");
+    const size_t given = argc > 1 ? size_t(std::atoi(argv[1])) : 0;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
-    if (recordBytes < 1 || recordBytes > 253 || seconds <= 0) {
+    if ((argc > 1 && (given < 1 || given > 253)) || seconds <= 0) {
         std::fprintf(stderr, "usage: bench_serial [record bytes 1..253] [seconds]\n");
         return 2;
     }
@@ -95,23 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_serial: %s\n", lib.error().c_str());
         return 1;
     }
-    const Rates r = measure(lib, recordBytes, seconds);
-    const double answers = r.answers / kLineLimit;
-    std::printf("polled records of %zu bytes over a pseudo-terminal at 57600 bit/s 8N1 (%.0f bytes a second)\n",
-                recordBytes, kLineLimit);
-    std::printf("  terminal's answers:      %5.0f bytes a second  %5.1f%% of the line (goal >= 80%%)\n", r.answers,
-                answers * 100);
-    std::printf("  record bytes among them: %5.0f bytes a second  %5.1f%% of the line\n", r.records,
-                r.records / kLineLimit * 100);
-    std::printf("  PC's requests:           %5.0f bytes a second  (both ways %.1f%% of the line)\n", r.requests,
-                (r.answers + r.requests) / kLineLimit * 100);
-    bench::row(bench::format("serial 57600 8N1, %zu-byte records: terminal's answers against the line rate", recordBytes),
-               ">= 80%", bench::format("%.1f%%", answers * 100), answers >= 0.8);
-    bench::figure(bench::format("serial 57600 8N1, %zu-byte records: record bytes against the line rate", recordBytes),
-                  bench::format("%.1f%%", r.records / kLineLimit * 100));
-    bench::figure(bench::format("serial 57600 8N1, %zu-byte records: both directions (requests take no wire time here)", recordBytes),
-                  bench::format("%.1f%%", (r.answers + r.requests) / kLineLimit * 100));
-    bench::row(bench::format("serial, %zu-byte records: records that arrived", recordBytes),
-               bench::format("all %d", r.queued), bench::format("%d", r.arrived), r.arrived == r.queued);
-    return r.arrived == r.queued ? 0 : 1;
+    std::printf("polled records over a pseudo-terminal at 57600 bit/s 8N1 (%.0f bytes a second)\n", kLineLimit);
+    bool whole = true;
+    for (size_t bytes : given ? std::vector<size_t>{given} : std::vector<size_t>{240, 28})
+        whole = report(lib, bytes, seconds) && whole;
+    return whole ? 0 : 1;
 }

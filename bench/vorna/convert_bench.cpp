@@ -111,6 +111,7 @@ bool measure(const std::string& dir, const char* name, const vorna_sample::Forma
 
 int main(int argc, char** argv)
 {
+    bench::start(argc, argv, "usage: vorna_bench [--mb N] [--dir DIR] [--rounds N]\nThe Vorna converter's throughput on generated data files.\n");
     std::size_t megabytes = 100;
     std::string dir;
     int rounds = 5;

@@ -3,6 +3,7 @@
 #include "codec.h"
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -163,6 +164,10 @@ struct PtyFront::Session {
     LineRate followPcRate();
     // Read step: the PC's bytes into in; false when the PC has closed the port.
     bool read(short revents, uint8_t* in, size_t room, size_t& got);
+    // The PC's bytes take their wire time too: each arrives once its last bit has, as a UART
+    // hands it over. Read bytes wait here until then.
+    void arrive(const uint8_t* data, size_t size, const LineRate& rate, Clock::time_point t);
+    void takeArrived(Clock::time_point now);
     // Decode step: bytes from the PC to the modem or, as frames, to the terminals that hear them.
     void fromPc(const uint8_t* data, size_t size, Clock::time_point t);
     // Reply step: the modem's texts and the terminals' answers queued, then what is due written.
@@ -180,6 +185,9 @@ struct PtyFront::Session {
     Bytes toPc;                           // waiting to go out at the line's rate
     size_t sent = 0;
     Clock::time_point lineFreeAt {};      // when the last character written has left the wire
+    Bytes fromPcWire;                     // the PC's bytes still on the wire
+    std::deque<std::pair<size_t, Clock::time_point>> fromPcDue;  // how many of them arrive when
+    Clock::time_point pcWireFreeAt {};    // when the PC's last byte so far has arrived
     std::optional<Clock::time_point> ringAt;
     std::map<char, Bytes> packets;        // parameter packets last seen per terminal
     LineRate pcRate;
@@ -223,6 +231,7 @@ int PtyFront::Session::sleepMs(Clock::time_point now) const {
     std::optional<Clock::time_point> wakeAt;
     auto take = [&](std::optional<Clock::time_point> t) { if (t && (!wakeAt || *t < wakeAt)) wakeAt = t; };
     if (sent < toPc.size()) take(lineFreeAt + wireTime(pcRate, chunkOf(pcRate, toPc.size() - sent)));
+    if (!fromPcDue.empty()) take(fromPcDue.front().second);
     if (endpoint) take(endpoint->nextDue());
     if (modem) take(modem->nextEvent());
     take(ringAt);
@@ -254,6 +263,32 @@ bool PtyFront::Session::read(short revents, uint8_t* in, size_t room, size_t& go
         }
     }
     return !gone;
+}
+
+void PtyFront::Session::arrive(const uint8_t* data, size_t size, const LineRate& rate, Clock::time_point t) {
+    if (pcWireFreeAt < t) pcWireFreeAt = t;
+    // In pieces of a UART's few characters, so that a long request is not held back whole.
+    for (size_t at = 0; at < size;) {
+        const size_t n = std::min(chunkOf(rate, size - at), size - at);
+        pcWireFreeAt += wireTime(rate, n);
+        fromPcDue.emplace_back(n, pcWireFreeAt);
+        at += n;
+    }
+    fromPcWire.insert(fromPcWire.end(), data, data + size);
+}
+
+void PtyFront::Session::takeArrived(Clock::time_point now) {
+    size_t n = 0;
+    Clock::time_point last {};
+    while (!fromPcDue.empty() && fromPcDue.front().second <= now) {
+        n += fromPcDue.front().first;
+        last = fromPcDue.front().second;
+        fromPcDue.pop_front();
+    }
+    if (n == 0) return;
+    const Bytes arrived(fromPcWire.begin(), fromPcWire.begin() + long(n));
+    fromPcWire.erase(fromPcWire.begin(), fromPcWire.begin() + long(n));
+    fromPc(arrived.data(), arrived.size(), last);
 }
 
 void PtyFront::Session::fromPc(const uint8_t* data, size_t size, Clock::time_point t) {
@@ -413,7 +448,8 @@ void PtyFront::serve() {
             say("serial: the PC closed " + slavePath_);
             continue;
         }
-        if (got) s->fromPc(in, got, t);
+        if (got) s->arrive(in, got, rate, t);
+        s->takeArrived(Clock::now());
         s->reply(t);
         s->writeDue(rate);
     }
