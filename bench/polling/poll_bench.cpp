@@ -1,13 +1,16 @@
 // poll_bench [records] : drains one terminal of that many 26-byte records three ways and prints
 // records per second and the ratio to the bare link calls:
 //   bare    Tarvex_POLL + Tarvex_ACK in a loop, nothing kept
-//   file    ops::DrainAddress into a file (each record flushed before its acknowledgement)
+//   file    ops::DrainAddress into a file as tarvex poll runs it: each record noted in the poll
+//           file's ledger (on disk, in the state folder), written and flushed before its
+//           acknowledgement
 //   window  the same with the record lines shown in a 256-line record list, as "Polling..." does
 // A rate means nothing when records went missing on the way: every run checks what arrived (each
 // record carries its number; the file is read back), prints the shortfall, and the program
 // exits 1 when any run lost, repeated or reordered a record.
 #include "bench_report.h"
 #include "ops/poll.h"
+#include "ops/poll_ledger.h"
 #include "polling_dialog.h"
 #include "tarvex.h"
 #include "tarvex/sim/sim.h"
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
     ui::LineList list;
     list.resize(400, 200);
 
-    Run runs[3] = {{"bare POLL+ACK"}, {"drain to file"}, {"drain + list"}};
+    Run runs[3] = {{"bare POLL+ACK"}, {"drain to file, ledger"}, {"drain + list, ledger"}};
     for (int round = 0; round < 3; ++round) {
         Fill(line, records);
         Arrivals bare;
@@ -136,7 +139,11 @@ int main(int argc, char** argv) {
         Fill(line, records);
         t0 = Clock::now();
         std::FILE* f = std::fopen(path.c_str(), "wb");
-        ops::DrainAddress(&ctx, 'A', f, nullptr);
+        {
+            // As tarvex poll drains: each record noted in the file's ledger before it is written.
+            ops::PollLedger ledger(path);
+            ops::DrainAddress(&ctx, 'A', f, nullptr, ops::Pause::AsLineAsks, &ledger);
+        }
         std::fclose(f);
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
         Account(runs[1], s, ReadBack(path), records);
@@ -146,10 +153,14 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         f = std::fopen(path.c_str(), "wb");
         host::PollingDialog::PendingLines lines;
-        ops::DrainAddress(&ctx, 'A', f, [&](const uint8_t* b, size_t n) {
-            shown.take(b, n);
-            lines.add(host::PollingDialog::RecordLine('A', b, n));
-        });
+        ops::PollLedger ledger(path);
+        ops::DrainAddress(
+            &ctx, 'A', f,
+            [&](const uint8_t* b, size_t n) {
+                shown.take(b, n);
+                lines.add(host::PollingDialog::RecordLine('A', b, n));
+            },
+            ops::Pause::AsLineAsks, &ledger);
         lines.showIn(&list);
         std::fclose(f);
         s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -164,7 +175,7 @@ int main(int argc, char** argv) {
 
     bool lost = false;
     for (const Run& r : runs) {
-        std::printf("%-14s %8.0f records/s  ratio to bare %.2f  arrived %d of %d (fewest over the rounds)\n", r.name,
+        std::printf("%-22s %8.0f records/s  ratio to bare %.2f  arrived %d of %d (fewest over the rounds)\n", r.name,
                     r.worstArrived / r.best, r.best / runs[0].best, r.worstArrived, records);
         lost = lost || r.faulty(records);
     }
