@@ -79,7 +79,8 @@ int Session::lineFailed(const std::string& what, const std::string& extra) {
     if (reason.text.rfind(line, 0) == 0) reason.text.erase(0, line.size());
     std::string text = what;
     if (!extra.empty()) text += ": " + extra;
-    if (!reason.text.empty() && reason.text != extra) text += ": " + reason.text;
+    // The modem's own answer, said in words, says more than the library's report of it.
+    if (!reason.text.empty() && (extra.empty() || reason.permission)) text += ": " + reason.text;
     return report_.fail(kExitLine, name_, '\0', text, reason.permission ? ops::kPermissionRemedy : "");
 }
 

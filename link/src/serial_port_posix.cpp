@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,6 +62,15 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings) {
     errno_ = 0;
     native_ = std::make_unique<Native>();
     int& fd = native_->fd;
+    // A port map that names a file, a folder or the null device is a mistake to name plainly:
+    // opening it would "work", and the line would wait out every terminal.
+    struct stat st {}, null {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) return fail("is a regular file, not a serial device (see the port map)");
+        if (S_ISDIR(st.st_mode)) return fail("is a folder, not a serial device (see the port map)");
+        if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev)
+            return fail("is the null device, not a serial device (see the port map)");
+    }
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;

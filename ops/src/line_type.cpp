@@ -1,5 +1,7 @@
 #include "ops/line_type.h"
 
+#include "ops/location_lock.h"
+
 #include <string>
 
 namespace ops {
@@ -29,10 +31,10 @@ std::string TcpIpText(const core::LocationRecord& loc) {
     return Text(core::FieldText(loc.ipAddress)) + ":" + Text(core::FieldText(loc.port));
 }
 
-std::string SerialKey(const core::LocationRecord& loc) { return "com" + std::to_string(loc.comm.port); }
+std::string SerialKey(const core::LocationRecord& loc) { return SerialLineKey(loc.comm.port); }
 
 std::string TcpIpKey(const core::LocationRecord& loc) {
-    return "tcp-" + Text(core::FieldText(loc.ipAddress)) + "-" + Text(core::FieldText(loc.port));
+    return TcpLineKey(core::FieldText(loc.ipAddress), core::FieldText(loc.port));
 }
 
 constexpr unsigned kModemFields = kFieldCall | kFieldInit | kFieldDial | kFieldHangup;

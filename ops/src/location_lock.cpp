@@ -2,16 +2,20 @@
 
 #include "core/platform.h"
 #include "core/safe_text.h"
+#include "tarvex.h"
 #include "ops/line_type.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace ops {
 
 struct LocationLock::Handle {
+    detail::SystemLock* system = nullptr;
     detail::LockFile* file = nullptr;
     ~Handle() {
         if (file) detail::Unlock(file);
+        if (system) detail::UnlockSystemWide(system);
     }
 };
 
@@ -58,6 +62,27 @@ LockHolder ThisProcess(std::string program, std::string location) {
     return LockHolder{std::move(program), std::move(location), detail::UserName(), core::ProcessId()};
 }
 
+std::string TcpLineKey(std::string_view host, std::string_view port) {
+    std::string address = detail::ResolveHost(std::string(host));
+    if (address.empty())
+        for (char c : host) address += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    // The port as the connect reads it: "03001" and "3001" are one port.
+    std::string number;
+    for (char c : port)
+        if (c != ' ') number += c;
+    if (!number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+    }
+    return "tcp-" + address + "-" + number;
+}
+
+std::string SerialLineKey(int port) {
+    char device[512] = {};
+    if (Tarvex_PortDevice(nullptr, port, device, sizeof device) == TARVEX_PORT_UNUSABLE || !device[0])
+        return "serial-COM" + std::to_string(port);
+    return "serial-" + detail::CanonicalDevice(device);
+}
+
 std::string LineLockName(const core::LocationRecord& location) {
     const LineType* type = LineTypeOf(location);
     std::string name = type ? type->lockKey(location) : "type" + std::to_string(location.type);
@@ -80,23 +105,35 @@ LocationLock::Take LocationLock::take(const std::filesystem::path& folder, const
     error_.clear();
     holder_ = {};
     const std::filesystem::path locks = folder / "locks";
-    std::error_code ec;
-    std::filesystem::create_directories(locks, ec);
     const std::filesystem::path path = locks / (name + ".lock");
+    // The machine's lock decides; the file only tells who holds it.
     bool held = false;
-    detail::LockFile* file = detail::LockExclusive(path, me.text(), &held, &error_);
-    if (file) {
-        handle_ = std::make_unique<Handle>();
-        handle_->file = file;
-        holder_ = me;
-        return Take::Taken;
-    }
-    if (held) {
-        holder_ = LockHolder::parse(detail::ReadLockText(path));
+    LockHolder other;
+    detail::SystemLock* system = detail::LockSystemWide(name, &held, &other, &error_);
+    if (!system) {
+        if (!held) {
+            if (error_.empty()) error_ = name;
+            return Take::Failed;
+        }
+        // The holder's own words when it wrote them where this user can read them.
+        const LockHolder written = LockHolder::parse(detail::ReadLockText(path));
+        holder_ = written.pid != 0 && (other.pid == 0 || written.pid == other.pid) ? written : other;
         return Take::Held;
     }
-    if (error_.empty()) error_ = path.string();
-    return Take::Failed;
+    auto handle = std::make_unique<Handle>();
+    handle->system = system;
+    std::error_code ec;
+    std::filesystem::create_directories(locks, ec);
+    detail::LockFile* file = detail::LockExclusive(path, me.text(), &held, &error_);
+    if (!file) {
+        // Not even this user's own folder takes the holder's note: the line is not taken.
+        if (error_.empty()) error_ = path.string();
+        return Take::Failed;
+    }
+    handle->file = file;
+    handle_ = std::move(handle);
+    holder_ = me;
+    return Take::Taken;
 }
 
 void LocationLock::release() { handle_.reset(); }

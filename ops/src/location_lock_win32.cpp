@@ -1,12 +1,15 @@
-// The line lock on Windows: a byte range of the lock file locked with LockFileEx, which the
-// system lets go of when the process ends however it ends. The range lies far beyond the text,
-// so that whoever is refused can still read who holds the line (a Windows lock keeps others
-// from reading the bytes it covers).
+// The line lock on Windows: a named mutex in the machine's global namespace, which every
+// session and user sees and the system lets go of when the process ends however it ends; and
+// the holder's note, a byte range of a file in the user's state folder locked with LockFileEx.
+// The range lies far beyond the text, so that whoever is refused can still read who holds the
+// line (a Windows lock keeps others from reading the bytes it covers).
 #include "ops/location_lock.h"
 
 #include "core/platform.h"
 
 #include <cstdlib>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 namespace ops::detail {
@@ -18,6 +21,62 @@ constexpr DWORD kLockOffsetHigh = 0x7fffffff;
 std::string SystemText(DWORD err) { return core::SystemErrorText(long(err)); }
 
 }  // namespace
+
+struct SystemLock {
+    HANDLE mutex = nullptr;
+};
+
+SystemLock* LockSystemWide(const std::string& name, bool* held, LockHolder*, std::string* error) {
+    *held = false;
+    // Global\: one namespace for every session on the machine. The name holds no backslash.
+    const std::string text = "Global\\TarvexLineLock-" + name;
+    const std::wstring wide(text.begin(), text.end());
+    const HANDLE m = ::CreateMutexW(nullptr, TRUE, wide.c_str());
+    const DWORD e = ::GetLastError();
+    if (m && e != ERROR_ALREADY_EXISTS) return new SystemLock{m};
+    if (m) ::CloseHandle(m);
+    // Another user's mutex may not be opened at all: it is there all the same.
+    if (e == ERROR_ALREADY_EXISTS || e == ERROR_ACCESS_DENIED) {
+        *held = true;
+        return nullptr;
+    }
+    *error = "line lock " + name + ": " + SystemText(e);
+    return nullptr;
+}
+
+void UnlockSystemWide(SystemLock* lock) {
+    if (!lock) return;
+    ::ReleaseMutex(lock->mutex);
+    ::CloseHandle(lock->mutex);
+    delete lock;
+}
+
+std::string ResolveHost(const std::string& host) {
+    WSADATA data;
+    if (host.empty() || ::WSAStartup(MAKEWORD(2, 2), &data) != 0) return {};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::string out;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) == 0) {
+        const addrinfo* chosen = list;
+        for (const addrinfo* a = list; a; a = a->ai_next)
+            if (a->ai_family == AF_INET) {
+                chosen = a;
+                break;
+            }
+        char text[64] = {};
+        DWORD size = sizeof text;
+        if (chosen && ::WSAAddressToStringA(chosen->ai_addr, DWORD(chosen->ai_addrlen), nullptr, text, &size) == 0)
+            out = text;
+        ::freeaddrinfo(list);
+    }
+    ::WSACleanup();
+    return out;
+}
+
+std::string CanonicalDevice(const std::string& device) { return device; }
 
 struct LockFile {
     HANDLE handle = INVALID_HANDLE_VALUE;

@@ -229,6 +229,11 @@ TEST_F(TcpLine, ALineHeldByTheWindowIsRefusedNamingTheHolder) {
               0u) << r.err;
     EXPECT_NE(r.err.find(") on North depot"), std::string::npos);
     EXPECT_FALSE(fs::exists(local("Poll.Dat")));  // refused before anything was opened
+    // Another spelling of the same line is the same line.
+    tcpLocation("Same line", "A", port);
+    core::SetFieldText(config.locations[core::FindLocationByName(config, "Same line")].ipAddress, "localhost");
+    core::SetFieldText(config.locations[core::FindLocationByName(config, "Same line")].port, "0" + std::to_string(port));
+    EXPECT_EQ(tarvex({"terminals", "Same line"}).exit, 5);
     window.release();
     EXPECT_EQ(tarvex({"poll", "North depot"}).exit, 0);
 }

@@ -139,11 +139,44 @@ TEST_F(SerialLine, ABusyNumberOrAMissingPortIsALineNotReached) {
     const Ran busy = tarvex({"terminals", "Yard"});
     EXPECT_EQ(busy.exit, 3);
     EXPECT_NE(busy.err.find("tarvex: Yard: the modem did not reach COM"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("the number was busy (BUSY)"), std::string::npos) << busy.err;
 
     location("Nowhere", core::kTypeDirect, "A").comm.port = 99;  // no device behind COM99
     const Ran missing = tarvex({"terminals", "Nowhere"});
     EXPECT_EQ(missing.exit, 3);
     EXPECT_NE(missing.err.find("tarvex: Nowhere: line COM99 not reached"), std::string::npos) << missing.err;
+}
+
+TEST_F(SerialLine, AnUnansweredCallIsNoCarrierNotBusy) {
+    options.modemOptions.unansweredNumbers = {"5551234"};
+    serve(core::kTypeModem);
+    const Ran r = tarvex({"terminals", "Yard"});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_NE(r.err.find("(NO CARRIER)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("BUSY"), std::string::npos) << r.err;
+}
+
+TEST_F(SerialLine, APortMapDeviceThatIsNoSerialDeviceIsRefusedByName) {
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "plain") << "not a port";
+    const struct {
+        std::string device;
+        std::string says;
+    } cases[] = {
+        {(dir / "plain").string(), "is a regular file, not a serial device"},
+        {(dir / "folder").string(), "is a folder, not a serial device"},
+        {"/dev/null", "is the null device, not a serial device"},
+    };
+    for (const auto& c : cases) {
+        PortsFileEntry entry(c.device);
+        ASSERT_NE(entry.number(), 0);
+        config = {};
+        location("Mapped", core::kTypeDirect, "A").comm.port = static_cast<std::uint8_t>(entry.number());
+        const Ran r = tarvex({"terminals", "Mapped"});
+        EXPECT_EQ(r.exit, 3) << c.device;
+        EXPECT_NE(r.err.find(c.device + ": " + c.says), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(dir / "plain"), "not a port") << "nothing written to it";
+    }
 }
 
 }  // namespace
