@@ -1,6 +1,7 @@
-// tarvex poll: one location into its poll data file, or with --all-locations many locations side
-// by side (each on a line of its own: TCP/IP, or direct serial lines on different ports), each into
-// its own file, with one summary at the end.
+// tarvex poll: one location into its poll data file, or with --all-locations every location (or
+// those named), each into its own file, with one summary at the end that names the failures.
+// Lines are polled side by side; locations that share a line, and modem locations, one after the
+// other.
 #include "commands.h"
 
 #include "ops/line_type.h"
@@ -46,7 +47,8 @@ void ReportOutcome(Report& report, const PollOutcome& o) {
     for (const auto& a : o.addresses)
         report.result(o.location + "\t" + std::string(1, a.address) + "\t" + std::to_string(a.records) + " records\t" +
                           a.endText(),
-                      json{{"location", o.location}, {"address", std::string(1, a.address)}, {"records", a.records},
+                      json{{"type", "poll"}, {"location", o.location}, {"address", std::string(1, a.address)},
+                           {"records", a.records},
                            {"end", a.endText()}, {"file", o.file}});
 }
 
@@ -77,17 +79,15 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
         for (const std::string& name : c.locations) {
             const core::LocationRecord* loc = NamedLocation(report, config, name);
             if (!loc) return kExitUsage;
-            if (!PolledSideBySide(*loc))
-                return report.fail(kExitUsage, name, '\0', "a modem location: its line is polled on its own");
             if (std::find(chosen.begin(), chosen.end(), loc) == chosen.end()) chosen.push_back(loc);
         }
     } else {
         for (int i = 0; i < core::kLocationCount; ++i) {
             const core::LocationRecord& l = core::LocationAt(*config.block, i);
-            if (!NameOf(l).empty() && PolledSideBySide(l)) chosen.push_back(&l);
+            if (!NameOf(l).empty()) chosen.push_back(&l);
         }
     }
-    if (chosen.empty()) return report.fail(kExitUsage, "", '\0', "no location to poll side by side in " + config.path);
+    if (chosen.empty()) return report.fail(kExitUsage, "", '\0', "no location to poll in " + config.path);
     // Two lines writing one file would interleave their records.
     std::map<std::string, std::string> files;
     for (const auto* loc : chosen) {
@@ -97,13 +97,13 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
                                "polls into " + it->first + " as " + it->second + " does: give them their own directories");
     }
 
-    // Two locations on one line would wait for each other's lock.
-    std::map<std::string, std::string> lines;
+    // Locations on one line, and every modem location (the modems of a site usually share the
+    // telephone line), are polled one after the other; the rest side by side.
+    std::map<std::string, int> lineGroups;
+    std::vector<int> groups;
     for (const auto* loc : chosen) {
-        const auto [it, fresh] = lines.emplace(ops::LineLockName(*loc), NameOf(*loc));
-        if (!fresh)
-            return report.fail(kExitUsage, NameOf(*loc), '\0',
-                               "is on the line of " + it->second + ": poll them one after the other");
+        const std::string key = PolledSideBySide(*loc) ? ops::LineLockName(*loc) : std::string("modems");
+        groups.push_back(lineGroups.emplace(key, int(lineGroups.size())).first->second);
     }
 
     std::vector<PollSpec> specs(chosen.size());
@@ -111,18 +111,32 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
         specs[i].file = DefaultFile(*chosen[i]);
         specs[i].append = !c.overwrite;
     }
-    const std::vector<PollOutcome> outcomes = PollSideBySide(report, chosen, specs, c.jobs);
+    const std::vector<PollOutcome> outcomes = PollSideBySide(report, chosen, specs, c.jobs, groups);
 
-    int records = 0, failed = 0;
+    int records = 0, reached = 0;
+    std::string failures;
+    json failed = json::array();
     for (const auto& o : outcomes) {
         ReportOutcome(report, o);
         records += o.records();
-        if (o.exit != kExitOk) ++failed;
+        const bool lineFailed = o.exit == kExitLine || o.exit == kExitInUse;
+        if (!lineFailed || o.lineLost) ++reached;
+        if (o.exit == kExitOk) continue;
+        const std::string why = o.lineLost                ? std::string("line lost")
+                                : o.exit == kExitLine     ? std::string("line not reached")
+                                : o.exit == kExitInUse    ? std::string("line in use")
+                                : o.exit == kExitLocalFile ? std::string("poll file not written")
+                                : o.exit == kExitStopped  ? std::string("stopped")
+                                                          : o.summary();
+        failures += (failures.empty() ? ": " : "; ") + o.location + " (" + why + ")";
+        failed.push_back(json{{"location", o.location}, {"exit", o.exit}, {"reason", why}});
     }
-    const std::string summary = std::to_string(chosen.size()) + " locations, " + std::to_string(records) +
-                                " records, " + std::to_string(failed) + " with failures";
+    const std::string summary = std::to_string(chosen.size()) + " locations, " + std::to_string(reached) +
+                                " reached, " + std::to_string(records) + " records, " +
+                                std::to_string(failed.size()) + " with failures" + failures;
     report.history("", '\0', "IPoll of all locations: " + summary);
-    report.result("polled " + summary, json{{"locations", chosen.size()}, {"records", records}, {"failed", failed}});
+    report.result("polled " + summary, json{{"type", "poll-summary"}, {"locations", chosen.size()}, {"reached", reached},
+                                            {"records", records}, {"failed", failed.size()}, {"failures", failed}});
     return report.worst();
 }
 
@@ -140,7 +154,9 @@ void AddPollCommand(CLI::App& app, Commands& commands) {
     CLI::Option* append = p->add_flag("--append", c->append, "Add to an existing file (the default)");
     CLI::Option* overwrite = p->add_flag("--overwrite", c->overwrite, "Empty the file first");
     append->excludes(overwrite);
-    p->add_flag("--all-locations", c->allLocations, "Poll every TCP/IP and direct serial location side by side, each into its own file");
+    p->add_flag("--all-locations", c->allLocations,
+                "Poll every location, each into its own file: lines side by side, locations on one line and "
+                "modem locations one after the other");
     p->add_option("--jobs", c->jobs, "Lines polled at once with --all-locations")->check(CLI::Range(1, 1000));
     p->add_option("--locations", c->locations, "With --all-locations: only these locations")->delimiter(',');
     commands.push_back({p, [c](Report& r, Configuration& cfg) {

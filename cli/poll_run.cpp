@@ -21,6 +21,7 @@ const char* AddressOutcome::endText() const {
         case End::NoMoreRecords: return "no more records";
         case End::Silent: return "silent";
         case End::GaveUp: return "gave up";
+        case End::LineLost: return "line lost";
         case End::Pending: break;
     }
     return "not polled";
@@ -107,14 +108,30 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
             case ops::DrainEnd::WriteFailed: writeFailed = true; break;
         }
         if (writeFailed) break;
+        // A line that went away leaves the terminals unasked, not silent.
+        if (session.lineLost()) break;
     }
+    std::string lost;
+    out.lineLost = session.lineLost(&lost);
     const bool closed = std::fclose(file) == 0;
     if (writeFailed || !closed || stopped) {
         report.exchange(out.location, '\0', std::nullopt, std::string("<STOPPED>"), 0);
         out.exit = stopped ? report.fail(kExitStopped, out.location, '\0', "stopped; the records written are kept")
                            : report.fail(kExitLocalFile, out.location, '\0', "File write: " + spec.file);
     }
+    if (out.lineLost) {
+        std::string unasked;
+        for (auto& a : out.addresses)
+            if (a.end != AddressOutcome::End::NoMoreRecords) {
+                a.end = AddressOutcome::End::LineLost;
+                unasked += (unasked.empty() ? "" : ", ") + std::string(1, a.address);
+            }
+        out.exit = std::max(out.exit, report.fail(kExitLine, out.location, '\0',
+                                                  "the line was lost: " + lost + "; not polled to the end: " + unasked +
+                                                      " (the records written are kept)"));
+    }
     for (auto& a : out.addresses) {
+        if (a.end == AddressOutcome::End::LineLost) continue;  // the line's failure, said once
         if (a.end == AddressOutcome::End::Pending && stopped) continue;  // not asked: no failure of its own
         if (a.end == AddressOutcome::End::Pending) a.end = AddressOutcome::End::Silent;
         if (a.end != AddressOutcome::End::NoMoreRecords) {
@@ -129,13 +146,27 @@ PollOutcome PollLocation(Report& report, const core::LocationRecord& location, c
 }
 
 std::vector<PollOutcome> PollSideBySide(Report& report, const std::vector<const core::LocationRecord*>& locations,
-                                        const std::vector<PollSpec>& specs, int jobs) {
+                                        const std::vector<PollSpec>& specs, int jobs, const std::vector<int>& groups) {
+    // Locations of one group are polled one after the other by one worker; groups side by side.
+    std::vector<std::vector<std::size_t>> byGroup;
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        const int g = i < groups.size() ? groups[i] : -1 - int(i);
+        const auto at = std::find(seen.begin(), seen.end(), g);
+        if (at == seen.end()) {
+            seen.push_back(g);
+            byGroup.push_back({i});
+        } else {
+            byGroup[std::size_t(at - seen.begin())].push_back(i);
+        }
+    }
     std::vector<PollOutcome> outcomes(locations.size());
     std::atomic<std::size_t> nextJob{0};
     const auto worker = [&] {
-        for (std::size_t i; (i = nextJob++) < locations.size();) outcomes[i] = PollLocation(report, *locations[i], specs[i]);
+        for (std::size_t g; (g = nextJob++) < byGroup.size();)
+            for (std::size_t i : byGroup[g]) outcomes[i] = PollLocation(report, *locations[i], specs[i]);
     };
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), locations.size());
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), byGroup.size());
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(worker);
     for (auto& t : threads) t.join();

@@ -24,7 +24,7 @@ struct PollSpec {
 struct AddressOutcome {
     char address = '\0';
     int records = 0;
-    enum class End { Pending, NoMoreRecords, Silent, GaveUp } end = End::Pending;
+    enum class End { Pending, NoMoreRecords, Silent, GaveUp, LineLost } end = End::Pending;
     const char* endText() const;
 };
 
@@ -32,6 +32,7 @@ struct PollOutcome {
     std::string location;
     std::string file;
     int exit = kExitOk;
+    bool lineLost = false;  // the line went away during the poll
     std::vector<AddressOutcome> addresses;
     int records() const;
     // "A 12, B 0 silent, C 3 gave up"
@@ -43,8 +44,11 @@ struct PollOutcome {
 PollOutcome PollLocation(Report& report, const core::LocationRecord& location, const PollSpec& spec);
 
 // Polls each location with its spec, jobs of them at a time, each on a thread of its own; the
-// outcomes in the order of the locations.
+// outcomes in the order of the locations. Locations given one group number (groups, by index;
+// none given: each its own) are polled one after the other, as one line or one telephone line
+// takes them.
 std::vector<PollOutcome> PollSideBySide(Report& report, const std::vector<const core::LocationRecord*>& locations,
-                                        const std::vector<PollSpec>& specs, int jobs);
+                                        const std::vector<PollSpec>& specs, int jobs,
+                                        const std::vector<int>& groups = {});
 
 }  // namespace cli

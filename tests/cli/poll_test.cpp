@@ -102,26 +102,74 @@ TEST_F(Poll, AllLocationsPollsEachIntoItsOwnFileWithOneSummary) {
         fs::create_directories(dir / ("site" + std::to_string(i)));
         tcpLocation("Site " + std::to_string(i), "A", serve(line), "1", dir / ("site" + std::to_string(i)));
     }
-    location("Dial-up", core::kTypeModem, "A");  // not polled side by side
+    // A modem location whose port has no device: polled all the same, and named as failed.
+    location("Dial-up", core::kTypeModem, "A").comm.port = 99;
 
     const Ran r = tarvex({"poll", "--all-locations", "--jobs", "3", "--locations", "Site 0,Site 2"});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "site0" / "Poll.Dat"), "L0R0\n");
     EXPECT_FALSE(fs::exists(dir / "site1" / "Poll.Dat"));
     EXPECT_EQ(ReadFile(dir / "site2" / "Poll.Dat"), "L2R0\nL2R1\nL2R2\n");
-    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 4 records, 0 with failures");
+    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 2 reached, 4 records, 0 with failures");
 
     const Ran every = tarvex({"poll", "--all-locations"});
-    ASSERT_EQ(every.exit, 0) << every.err;
+    EXPECT_EQ(every.exit, 3) << every.err;
     EXPECT_EQ(ReadFile(dir / "site1" / "Poll.Dat"), "L1R0\nL1R1\n");
-    EXPECT_EQ(Lines(every.out).back(), "polled 3 locations, 2 records, 0 with failures");
+    const std::string summary = "4 locations, 3 reached, 2 records, 1 with failures: Dial-up (line not reached)";
+    EXPECT_EQ(Lines(every.out).back(), "polled " + summary);
+    EXPECT_NE(every.err.find("tarvex: Dial-up: line COM99 dial  not reached: COM99 /dev/ttyS98: cannot open"), std::string::npos)
+        << every.err;
     const auto j = journalEntries();
-    ASSERT_GE(j.size(), 4u);
-    EXPECT_EQ(j[j.size() - 4], "tarvex\t\t-\tInfo\tPoll of all locations: 3 locations, 2 records, 0 with failures");
-    // Each location's own line of the run, with its own exit code.
-    for (const char* site : {"Site 0", "Site 1", "Site 2"})
-        EXPECT_NE(std::find(j.end() - 3, j.end(), std::string("tarvex\t") + site + "\t-\tInfo\tRun ID poll: exit 0"), j.end())
-            << site;
+    EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\t\t-\tInfo\tPoll of all locations: " + summary), j.end());
+    // The failure with its location in the journal's field, and each location's own run line.
+    EXPECT_NE(std::find_if(j.begin(), j.end(),
+                           [](const std::string& l) { return l.rfind("tarvex\tDial-up\t-\tInfo\tline COM99 dial  not reached", 0) == 0; }),
+              j.end());
+    for (const std::string site : {"Site 0", "Site 1", "Site 2"})
+        EXPECT_NE(std::find(j.end() - 4, j.end(), "tarvex\t" + site + "\t-\tInfo\tRun ID poll: exit 0"), j.end()) << site;
+    EXPECT_NE(std::find(j.end() - 4, j.end(), "tarvex\tDial-up\t-\tInfo\tRun ID poll: exit 3"), j.end());
+
+    const Ran json = tarvex({"--json", "poll", "--all-locations", "--locations", "Site 1,Dial-up"});
+    const auto last = nlohmann::json::parse(Lines(json.out).back());
+    EXPECT_EQ(last["type"], "poll-summary");
+    EXPECT_EQ(last["failures"].at(0)["location"], "Dial-up");
+    EXPECT_EQ(last["failures"].at(0)["exit"], 3);
+}
+
+TEST_F(Poll, LocationsOnOneLineArePolledOneAfterTheOther) {
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    queue(line, 'A', "a1\n");
+    queue(line, 'B', "b1\n");
+    const int port = serve(line);
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    tcpLocation("Only A", "A", port, "1", dir / "a");
+    tcpLocation("Only B", "B", port, "1", dir / "b");
+    core::SetFieldText(config.locations[core::FindLocationByName(config, "Only B")].ipAddress, "localhost");
+    const Ran r = tarvex({"poll", "--all-locations", "--jobs", "4"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "a" / "Poll.Dat"), "a1\n");
+    EXPECT_EQ(ReadFile(dir / "b" / "Poll.Dat"), "b1\n");
+}
+
+TEST_F(Poll, ALineLostMidPollIsALostLineNotSilentTerminals) {
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    line.add('B', Model::KV450);
+    for (int i = 0; i < 40; ++i) queue(line, 'A', "record " + std::to_string(i) + "\n");
+    queue(line, 'B', "b1\n");
+    tcpLocation("Dock", "AB", serve(line));
+    tarvex::sim::Faults cut;
+    cut.cutAfter = 6;
+    line.setFaults(cut);
+    const Ran r = tarvex({"poll", "Dock"});
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_NE(r.err.find("tarvex: Dock: the line was lost: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not polled to the end: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("<TIMEOUT>"), std::string::npos) << "no terminal is called silent: " << r.err;
+    EXPECT_NE(r.out.find("line lost"), std::string::npos) << r.out;
 }
 
 TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
@@ -130,16 +178,11 @@ TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
     const int port = serve(line);
     tcpLocation("One", "A", port);
     tcpLocation("Two", "A", port);  // the same local directory as One
-    fs::create_directories(dir / "again");
-    tcpLocation("Again", "A", port, "1", dir / "again");  // One's line in a directory of its own
-    location("Dial-up", core::kTypeModem, "A");
     const struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
         {{"poll", "--all-locations"}, "polls into "},
-        {{"poll", "--all-locations", "--locations", "Dial-up"}, "a modem location: its line is polled on its own"},
-        {{"poll", "--all-locations", "--locations", "One,Again"}, "Again: is on the line of One"},
         {{"poll", "--all-locations", "--locations", "Three"}, "Three: unknown location"},
         {{"poll", "--all-locations", "--file", "x.dat"}, "give no location, --address or --file"},
         {{"poll", "--all-locations", "--jobs", "0"}, ""},

@@ -121,15 +121,18 @@ TEST_F(SerialLine, DirectLinesOnDifferentPortsArePolledSideBySide) {
     location("Yard again", core::kTypeDirect, "A", dir / "again").comm.port =
         static_cast<std::uint8_t>(ports->number());
 
-    const Ran shared = tarvex({"poll", "--all-locations"});
-    EXPECT_EQ(shared.exit, 2);
-    EXPECT_NE(shared.err.find("Yard again: is on the line of Yard"), std::string::npos) << shared.err;
-
     const Ran r = tarvex({"poll", "--all-locations", "--locations", "Yard,Gate"});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(ReadFile(local("Poll.Dat")), "0001,IN\r\n");
     EXPECT_EQ(ReadFile(dir / "gate" / "Poll.Dat"), "0002,OUT\r\n0003,IN\r\n");
-    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 3 records, 0 with failures");
+    EXPECT_EQ(Lines(r.out).back(), "polled 2 locations, 2 reached, 3 records, 0 with failures");
+
+    // Yard again waits for Yard's line instead of being refused.
+    line.edit('A', [](tarvex::sim::Terminal& t) { t.queueRecord(std::string_view("0004,OUT\r\n")); });
+    const Ran shared = tarvex({"poll", "--all-locations"});
+    ASSERT_EQ(shared.exit, 0) << shared.err;
+    EXPECT_EQ(Lines(shared.out).back(), "polled 3 locations, 3 reached, 1 records, 0 with failures");
+    EXPECT_EQ(ReadFile(local("Poll.Dat")) + ReadFile(dir / "again" / "Poll.Dat"), "0001,IN\r\n0004,OUT\r\n");
     otherFront.stop();
 }
 
