@@ -64,19 +64,25 @@ bool SerialPort::open(const std::string& path, const LineSettings& settings) {
     int& fd = native_->fd;
     // A port map that names a file, a folder or the null device is a mistake to name plainly:
     // opening it would "work", and the line would wait out every terminal.
+    // (A folder is told before the open, which would only say "Is a directory"; a file once it
+    // opened, so that a file this user may not open still says so.)
     struct stat st {}, null {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) return fail("is a regular file, not a serial device (see the port map)");
-        if (S_ISDIR(st.st_mode)) return fail("is a folder, not a serial device (see the port map)");
-        if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev)
-            return fail("is the null device, not a serial device (see the port map)");
-    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return fail("is a folder, not a serial device (see the port map)");
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == EBUSY) return fail("the port is in use by another program");
         return fail("cannot open the port", sysText(err), err);
     }
+    const auto refuse = [&](const char* what) {
+        ::close(fd);
+        fd = -1;
+        return fail(what);
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return refuse("is a regular file, not a serial device (see the port map)");
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev)
+        return refuse("is the null device, not a serial device (see the port map)");
     // The advisory lock keeps out every program that locks as we do (and our own second open);
     // TIOCEXCL keeps out the rest, short of the superuser.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
