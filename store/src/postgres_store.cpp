@@ -341,14 +341,9 @@ public:
         for (const Incoming& in : records) {
             const std::string address(1, in.address);
             if (in.hasId) {
-                Result g = run("SELECT r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = "
-                               "g.line_id AND n.address = g.address AND n.seq > g.seq LIMIT $5) w) FROM record_guard g "
-                               "JOIN records r ON r.seq = g.seq WHERE g.line_id = $1 AND g.address = $2 AND g.epoch = "
-                               "$3 AND g.record_id = $4",
-                               Params().add(lease.lineId).add(address).add(std::int64_t{in.epoch}).add(
-                                   std::int64_t{in.id}).add(std::int64_t{kGuardWindow}));
-                if (!g) return fail();
-                if (PQntuples(g.get()) == 1 && Bytea(g.get(), 0, 0) == in.bytes && Int(g.get(), 0, 1) < kGuardWindow) {
+                const std::optional<bool> known = guarded(lease, in);
+                if (!known) return fail();
+                if (*known) {
                     r.known.push_back(true);
                     continue;
                 }
@@ -374,6 +369,21 @@ public:
         }
         r.outcome = Commit::Done;
         return r;
+    }
+
+    std::optional<bool> holds(const Lease& lease, const Incoming& in) override { return guarded(lease, in); }
+
+    // The guard's answer for a record: the entry of its terminal, id and epoch names a record of
+    // the same bytes no more than the window back.
+    std::optional<bool> guarded(const Lease& lease, const Incoming& in) {
+        if (!in.hasId) return false;
+        Result g = run("SELECT r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
+                       "n.address = g.address AND n.seq > g.seq LIMIT $5) w) FROM record_guard g JOIN records r ON "
+                       "r.seq = g.seq WHERE g.line_id = $1 AND g.address = $2 AND g.epoch = $3 AND g.record_id = $4",
+                       Params().add(lease.lineId).add(std::string(1, in.address)).add(std::int64_t{in.epoch}).add(
+                           std::int64_t{in.id}).add(std::int64_t{kGuardWindow}));
+        if (!g) return std::nullopt;
+        return PQntuples(g.get()) == 1 && Bytea(g.get(), 0, 0) == in.bytes && Int(g.get(), 0, 1) < kGuardWindow;
     }
 
     std::optional<std::vector<Stored>> records(const RecordQuery& q) override {

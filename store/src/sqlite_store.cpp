@@ -99,6 +99,13 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
+// The record a guard entry names, and how many records of its terminal came after it (up to
+// the window): parameters window, line, address, epoch, id.
+constexpr const char* kGuardSql =
+    "SELECT g.seq, r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
+    "n.address = g.address AND n.seq > g.seq LIMIT ?)) FROM record_guard g JOIN records r ON r.seq = g.seq "
+    "WHERE g.line_id = ? AND g.address = ? AND g.epoch = ? AND g.record_id = ?";
+
 constexpr const char* kLineColumns =
     "id, name, location, schedule, due_at, paused, lease_holder, lease_until, lease_token, last_start, last_end, "
     "last_records, last_result, last_failure, last_failure_at";
@@ -328,11 +335,7 @@ public:
             r.error = "the lease of " + lease.name + " was taken over";
             return r;
         }
-        Statement guard(db_,
-                        "SELECT g.seq, r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = "
-                        "g.line_id AND n.address = g.address AND n.seq > g.seq LIMIT ?)) FROM record_guard g JOIN "
-                        "records r ON r.seq = g.seq WHERE g.line_id = ? AND g.address = ? AND g.epoch = ? AND "
-                        "g.record_id = ?");
+        Statement guard(db_, kGuardSql);
         Statement insert(db_,
                          "INSERT INTO records (line_id, location, address, epoch, record_id, bytes, received_at) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -370,6 +373,15 @@ public:
         }
         r.outcome = Commit::Done;
         return r;
+    }
+
+    std::optional<bool> holds(const Lease& lease, const Incoming& in) override {
+        if (!in.hasId) return false;
+        Statement guard(db_, kGuardSql);
+        const int g = guard.bind(1, kGuardWindow).bind(2, lease.lineId).bind(3, std::string(1, in.address))
+                          .bind(4, in.epoch).bind(5, in.id).step();
+        if (g != SQLITE_ROW && g != SQLITE_DONE) return failed(), std::nullopt;
+        return g == SQLITE_ROW && guard.blob(1) == in.bytes && guard.integer(2) < kGuardWindow;
     }
 
     std::optional<std::vector<Stored>> records(const RecordQuery& q) override {

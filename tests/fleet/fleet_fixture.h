@@ -5,6 +5,8 @@
 #pragma once
 
 #include "postgres_server.h"
+#include "spawned_program.h"
+#include "tcp_lines_config.h"
 #include "test_folder.h"
 #include "core/address.h"
 #include "core/config_block.h"
@@ -14,11 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fleettest {
 
@@ -90,21 +86,11 @@ protected:
     void importLines(const std::string& url, const std::string& every = "1h") {
         ASSERT_EQ(run({"store", "init", "--store", url}), 0);
         for (std::size_t first = 0; first < ports.size(); first += core::kLocationCount) {
-            auto block = std::make_unique<core::ConfigBlock>();
-            std::memset(static_cast<void*>(block.get()), 0, sizeof *block);
-            for (std::size_t i = first; i < std::min(ports.size(), first + core::kLocationCount); ++i) {
-                core::LocationRecord& r = block->locations[i - first];
-                core::InitNewRecord(r, (dir / "local").string() + "/");
-                r.type = core::kTypeTcpIp;
-                core::SetFieldText(r.name, LineName(static_cast<int>(i)));
-                for (auto& f : r.addressFlags) f = 0;
-                r.addressFlags[core::AddressIndexChecked('A')] = 1;
-                core::SetFieldText(r.ipAddress, "127.0.0.1");
-                core::SetFieldText(r.port, std::to_string(ports[i]));
-                core::SetFieldText(r.timeout, "1");
-            }
+            std::vector<std::pair<std::string, int>> chunk;
+            for (std::size_t i = first; i < std::min(ports.size(), first + core::kLocationCount); ++i)
+                chunk.emplace_back(LineName(static_cast<int>(i)), ports[i]);
             const fs::path cfg = dir / ("lines-" + std::to_string(first) + ".cfg");
-            ASSERT_TRUE(core::WriteConfiguration(*block, cfg.string()));
+            ASSERT_TRUE(testsupport::WriteTcpLinesConfig(cfg.string(), chunk, (dir / "local").string()));
             ASSERT_EQ(run({"fleet", "import", cfg.string(), "--every", every, "--store", url}), 0);
         }
     }
@@ -114,43 +100,18 @@ protected:
         Process& p = running.emplace_back();
         p.out = dir / (name + ".out");
         p.err = dir / (name + ".err");
-        const std::string program = TARVEX_BINARY_DIR "/bin/tarvex";
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0) env.emplace_back(*e);
-        env.push_back("XDG_STATE_HOME=" + (dir / (name + "-state")).string());
-        std::vector<char*> cenv;
-        for (auto& e : env) cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&p.pid, program.c_str(), &files, nullptr, cargv.data(), cenv.data()), 0);
-        posix_spawn_file_actions_destroy(&files);
+        p.pid = testsupport::SpawnProgram(TARVEX_BINARY_DIR "/bin/tarvex", args,
+                                          {"XDG_STATE_HOME=" + (dir / (name + "-state")).string()}, p.out.string(),
+                                          p.err.string());
+        EXPECT_GT(p.pid, 0);
         return p;
     }
 
     // Waits for p to end, at most limit; a process still running then is killed (status -1).
     int wait(Process& p, std::chrono::seconds limit = 240s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(p.pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(p.pid, SIGKILL);
-                ::waitpid(p.pid, &status, 0);
-                ADD_FAILURE() << "tarvex did not end: " << p.errors();
-                return p.status = -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return p.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        p.status = testsupport::WaitProgram(p.pid, limit);
+        if (p.status == -1) ADD_FAILURE() << "tarvex did not end: " << p.errors();
+        return p.status;
     }
 
     // tarvex with args to its end; its exit code.

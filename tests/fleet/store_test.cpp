@@ -212,6 +212,7 @@ TEST_P(StoreTest, ARecordSentAgainIsKnownButAWrappedIdOrANewEpochIsNew) {
         {"a terminal that numbers nothing", record('A', 0, 0, "one"), false},
     };
     for (const Case& k : cases) {
+        EXPECT_EQ(db_->holds(lease, k.in), std::optional<bool>(k.known)) << k.what;
         const auto r = db_->commit(lease, {k.in});
         ASSERT_EQ(r.outcome, store::Commit::Done) << k.what << ": " << r.error;
         EXPECT_EQ(r.known.at(0), k.known) << k.what;

@@ -138,6 +138,9 @@ public:
     // Stores the records in one durable transaction together with their guard entries, after
     // checking in that same transaction that the lease is still this poller's.
     virtual CommitResult commit(const Lease& lease, const std::vector<Incoming>& records) = 0;
+    // Whether the store holds this record of the lease's line already (a re-send), by the same
+    // guard commit applies; nullopt when the store failed to answer.
+    virtual std::optional<bool> holds(const Lease& lease, const Incoming& record) = 0;
 
     virtual std::optional<std::vector<Stored>> records(const RecordQuery& query) = 0;
 
