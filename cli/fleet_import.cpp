@@ -2,10 +2,7 @@
 
 #include "app.h"
 #include "core/config_file.h"
-#if __has_include("ops/location_json.h")
 #include "ops/location_json.h"
-#define TARVEX_FLEET_LOCATION_JSON 1
-#endif
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +24,6 @@ std::optional<std::vector<core::LocationRecord>> ReadLocationsFile(const std::st
     while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
     std::vector<core::LocationRecord> out;
     if (first < text.size() && (text[first] == '{' || text[first] == '[')) {
-#ifdef TARVEX_FLEET_LOCATION_JSON
         const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (doc.is_discarded()) {
             *error = path + ": not JSON";
@@ -40,10 +36,6 @@ std::optional<std::vector<core::LocationRecord>> ReadLocationsFile(const std::st
             return std::nullopt;
         }
         return imported->records;
-#else
-        *error = path + ": locations in JSON are not read by this build";
-        return std::nullopt;
-#endif
     }
     auto block = std::make_unique<core::ConfigBlock>();
     if (!core::ReadConfiguration(*block, path)) {

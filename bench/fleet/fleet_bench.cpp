@@ -184,8 +184,9 @@ int main(int argc, char** argv) {
         const int code = Run({"--config", cfg, "--quiet", "poll", "--all-locations", "--jobs", std::to_string(count)});
         fileRate = static_cast<double>(total) / Seconds(t0);
         long long got = 0;
+        std::error_code ec;
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-            got += static_cast<long long>(fs::file_size(g_dir / "local-filerate0" / std::to_string(i) / "Poll.Dat") / 14);
+            got += static_cast<long long>(fs::file_size(g_dir / "local-filerate0" / std::to_string(i) / "Poll.Dat", ec) / 15);
         if (code != 0) std::printf("tarvex poll: exit %d\n", code);
         Expect("into the poll files", got, total);
     }
