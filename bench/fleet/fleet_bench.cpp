@@ -132,6 +132,10 @@ void Expect(const std::string& what, long long got, long long want) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::start(argc, argv,
+                 "usage: fleet_bench [--quick]\nThe fleet on simulated lines and a PostgreSQL server of its own: 300 lines "
+                 "over 3 pollers against 100 over 1, records a second into PostgreSQL and SQLite against the poll file, "
+                 "the takeover of a dead poller's line.\n--quick: a third of the lines and a quarter of the records.\n");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     char name[] = "/tmp/tarvex-fleet-bench-XXXXXX";
     if (!::mkdtemp(name)) return 1;
