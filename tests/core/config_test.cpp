@@ -124,8 +124,12 @@ TEST_F(ConfigFileTest, ALinkPlantedWhereATemporaryFileMightGoIsNeverWrittenThrou
     // write makes its own new file and leaves their targets alone.
     const std::string victim = (dir / "victim").string();
     spit(victim, {'k', 'e', 'e', 'p'});
-    for (const std::string& name : {path + "." + std::to_string(::getpid()) + ".tmp", path + ".tmp", path + ".new"})
-        fs::create_symlink(victim, name);
+    for (const std::string& name : {path + "." + std::to_string(::getpid()) + ".tmp", path + ".tmp", path + ".new"}) {
+        std::error_code ec;
+        fs::create_symlink(victim, name, ec);
+        // Windows lets only some users make links (and Wine none): nothing can be planted there.
+        if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
     ConfigBlock block{};
     block.currentIndex = 3;
     ASSERT_TRUE(WriteConfiguration(block, path));
