@@ -114,8 +114,16 @@ TEST(SafeText, NamesAreEscapedAsLsDoes) {
 }
 
 TEST(ConfigPlace, AnInstalledCopyWorksOnTheUsersFile) {
-    core::ConfigPaths p{"/usr/lib/tarvex/TarvexApp.cfg", "/home/ops/.config/TarvexApp/TarvexApp.cfg"};
+    const std::string user = "/home/ops/.config/TarvexApp/TarvexApp.cfg";
+    // A program folder that cannot be written sends the configuration to the user's file.
+    core::ConfigPaths p{testing::TempDir() + "no-such-folder/TarvexApp.cfg", user};
     EXPECT_EQ(core::ConfigWritePath(p), p.user);
+#ifndef _WIN32
+    // The package's own tree does too, even where it could be written (the superuser, or a
+    // machine where the package is installed: the answer must not depend on which).
+    p.beside = "/usr/lib/tarvex/TarvexApp.cfg";
+    EXPECT_EQ(core::ConfigWritePath(p), p.user);
+#endif
     p.beside = testing::TempDir() + "TarvexApp.cfg";
     EXPECT_EQ(core::ConfigWritePath(p), p.beside);
 }
