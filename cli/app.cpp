@@ -133,7 +133,15 @@ void Report::writeHistory(std::string_view location, char address, std::string_v
         std::lock_guard<std::mutex> hold(mutex_);
         touched(location, kExitOk);
     }
-    if (ops::Journal* journal = JournalOfRun()) journal->append(location, address, line);
+    if (ops::Journal* journal = JournalOfRun(); journal && !journal->append(location, address, line)) {
+        // Told once: the run goes on (what it does on the terminals does not depend on it).
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (!journalWarned_) {
+            journalWarned_ = true;
+            std::cerr << "tarvex: the journal " << journal->file().string()
+                      << " cannot be written: this run's History is not kept\n";
+        }
+    }
     if (!options_.verbose || line.empty()) return;
     std::lock_guard<std::mutex> hold(mutex_);
     std::cerr << core::HistoryLabel(line.front()) << ' ' << core::EscapeControls(location) << ' '

@@ -87,6 +87,7 @@ private:
     int worst_ = kExitOk;
     std::string runId_;
     std::vector<std::pair<std::string, int>> locations_;  // in the order first met, worst code
+    bool journalWarned_ = false;
 };
 
 // The configuration a command works on.

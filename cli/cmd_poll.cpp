@@ -88,13 +88,16 @@ int PollMany(Report& report, Configuration& config, const PollChoice& c) {
         }
     }
     if (chosen.empty()) return report.fail(kExitUsage, "", '\0', "no location to poll in " + config.path);
-    // Two lines writing one file would interleave their records.
-    std::map<std::string, std::string> files;
+    // Two lines side by side into one file would wait for each other's drains: one file each.
+    // Files are told apart by what they are, not by how their names are spelt.
+    std::map<std::string, std::pair<std::string, std::string>> files;  // identity: file, location
     for (const auto* loc : chosen) {
-        const auto [it, fresh] = files.emplace(DefaultFile(*loc), NameOf(*loc));
+        const std::string file = DefaultFile(*loc);
+        const auto [it, fresh] = files.emplace(ops::FileIdentity(file), std::pair{file, NameOf(*loc)});
         if (!fresh)
             return report.fail(kExitUsage, NameOf(*loc), '\0',
-                               "polls into " + it->first + " as " + it->second + " does: give them their own directories");
+                               "polls into " + it->second.first + " as " + it->second.second +
+                                   " does: give them their own directories");
     }
 
     // Locations on one line, and every modem location (the modems of a site usually share the

@@ -156,6 +156,9 @@ LineRun PollLine(Report& report, store::Store& db, const store::Lease& lease, Le
         switch (d.drain.end) {
             case ops::DrainEnd::EndOfRecords: done(nullptr); break;
             case ops::DrainEnd::TimedOut: done(&silent); break;
+            // A terminal drawing a new epoch for every answer: polled no more in this run.
+            case ops::DrainEnd::Confused: done(&gaveUp); break;
+            case ops::DrainEnd::FileHeld: break;  // a poll file's end; the store has no file
             case ops::DrainEnd::GaveUp:
                 if (!d.drain.stopped && ++otherAnswers[static_cast<std::size_t>(tick.index)] >= kPollGiveUpPasses)
                     done(&gaveUp);

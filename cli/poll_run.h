@@ -12,8 +12,12 @@ namespace cli {
 // Tick period of the polling window: one address is asked per tick.
 inline constexpr int kPollTickMs = 100;
 // A terminal that keeps giving other answers (an error, a length the room cannot take) is
-// asked again on this many passes before it counts as failed.
+// asked again on this many passes before it counts as failed; one that has not answered at all
+// in this run is asked on this many passes before it counts as silent.
 inline constexpr int kPollGiveUpPasses = 3;
+// A terminal that answered before and then times out on this many passes in a row has gone
+// from the line; until then a time-out on a lossy line is only a pass without its records.
+inline constexpr int kPollLostPasses = 8;
 
 struct PollSpec {
     std::string file;       // the poll data file
@@ -24,7 +28,10 @@ struct PollSpec {
 struct AddressOutcome {
     char address = '\0';
     int records = 0;
-    enum class End { Pending, NoMoreRecords, Silent, GaveUp, LineLost } end = End::Pending;
+    enum class End { Pending, NoMoreRecords, Silent, Lost, GaveUp, Confused, FileWrite, FileHeld, LineLost } end = End::Pending;
+    bool answered = false;  // it answered at least once in this run
+    int timeouts = 0;       // passes in a row without an answer
+    int otherAnswers = 0;   // passes in a row that gave up after other answers
     const char* endText() const;
 };
 

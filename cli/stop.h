@@ -4,6 +4,8 @@
 // has been acknowledged or will come again.
 #pragma once
 
+#include <atomic>
+
 namespace cli {
 
 // Takes SIGINT and SIGTERM from now on.
@@ -11,5 +13,8 @@ void WatchForStop();
 
 // True once a stop was asked.
 bool StopRequested();
+
+// The same as a flag a drain looks at before each of its requests.
+const std::atomic<bool>* StopFlag();
 
 }  // namespace cli

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include <cstdio>
+#include <functional>
 
 namespace ops {
-class PollLedger;
+class RecordSink;
 }
 
 namespace host {
@@ -20,10 +20,12 @@ struct PollJob {
     QString fileName;          // the poll data file; empty until the first poll
     bool currentOnly = true;   // poll only the address of the selected terminal-list line
     bool append = true;        // add to an existing file instead of emptying it
-    std::FILE* file = nullptr; // open while polling runs
-    // What the file already holds of each terminal's records, while polling runs: a record that
-    // comes again after a line drop is not written twice.
-    ops::PollLedger* ledger = nullptr;
+    // Where the records go while polling runs: the poll data file, locked for each drain, with
+    // its ledger (a record that comes again after a line drop is not written twice).
+    ops::RecordSink* sink = nullptr;
+    // A line for the History while polling runs (a confused terminal, a ledger that cannot be
+    // written, a file another program holds).
+    std::function<void(const QString&)> note;
 };
 
 // The run's polling record, kept with the main window (which lives for the whole run).

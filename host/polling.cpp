@@ -4,8 +4,8 @@
 #include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
-#include "ops/poll_ledger.h"
 #include "ops/poll_file.h"
+#include "ops/poll_file_sink.h"
 #include "poll_dialog.h"
 #include "poll_job.h"
 #include "polling_dialog.h"
@@ -53,16 +53,17 @@ void MainWindow::onPolling() {
         if (choose.exec() != ui::IdOk) return;
     }
 
-    job.file = ops::OpenPollFile(ui::ToBytes(job.fileName), job.append);
-    if (!job.file) {
+    ops::PollFile file;
+    if (!file.open(ui::ToBytes(job.fileName), job.append)) {
         ui::RestoreMainWindow();
         ui::MessageBox(this, HostText(kStrFileCreate), HostText(kStrError), ui::Buttons::Ok,
                        ui::Icon::Question);
         return;
     }
     RecordHistory(HostText(kStrPolling), std::nullopt, 0);
-    ops::PollLedger ledger{std::filesystem::path(ui::ToBytes(job.fileName))};
-    job.ledger = &ledger;
+    ops::PollFileSink sink(file, ops::ThisProcess("TarvexApp", std::string(core::FieldText(state.current->name))));
+    job.sink = &sink;
+    job.note = [this](const QString& text) { RecordInfo(text); };
 
     ui::RestoreMainWindow();
     int result;
@@ -72,9 +73,10 @@ void MainWindow::onPolling() {
         PollingDialog polling(nullptr, &state.link, job, *state.current, selected.at(0).toLatin1());
         result = polling.exec();
     }
-    std::fclose(job.file);
-    job.file = nullptr;
-    job.ledger = nullptr;
+    const bool closed = file.close();
+    job.sink = nullptr;
+    job.note = nullptr;
+    if (!closed) RecordInfo(QString::fromLatin1("File write: ") + job.fileName);
     // Stopped by the user, or ended by itself after the silent passes.
     RecordHistory(std::nullopt,
                   result == ui::IdCancel ? HostText(kStrStopped)

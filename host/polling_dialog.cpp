@@ -170,15 +170,21 @@ void PollingDialog::tick() {
     // which the drain sees before its next request.
     const ops::PollStep step = ui::RunLineCall([&] {
         return ops::PollTick(
-            passes_, ctx_, location_.addressFlags, job_.file,
+            passes_, ctx_, location_.addressFlags, *job_.sink,
             [&](char letter) {
                 polled = letter;
                 ui::OnWindowThread(address, [address, letter] { address->setText(QString(QLatin1Char(letter))); });
             },
             [&](const std::uint8_t* bytes, std::size_t length) { pending_.add(RecordLine(polled, bytes, length)); },
-            ops::Pause::AsLineAsks, job_.ledger, &stopAsked_);
+            ops::Pause::AsLineAsks, &stopAsked_);
     });
     pending_.showIn(records_);
+    if (job_.note) {
+        if (!step.drain.warning.empty()) job_.note(QString::fromStdString(step.drain.warning));
+        if (step.drain.end == ops::DrainEnd::Confused)
+            job_.note(QString::fromLatin1("%1: %2").arg(QLatin1Char(polled)).arg(QString::fromLatin1(ops::kConfusedText)));
+        if (step.drain.end == ops::DrainEnd::FileHeld) job_.note(QString::fromStdString(step.drain.error));
+    }
     if (stopAsked_) {
         // The stopped drain's last lines are painted before the window goes.
         records_->viewport()->repaint();
@@ -190,7 +196,7 @@ void PollingDialog::tick() {
         postCommand(IdEnded);
         return;
     }
-    if (step.drain.end == ops::DrainEnd::WriteFailed) {
+    if (step.drain.end == ops::DrainEnd::WriteFailed || step.drain.end == ops::DrainEnd::FileHeld) {
         ui::MessageBox(this, HostText(kStrFileWrite), HostText(kStrError), ui::Buttons::Ok,
                        ui::Icon::Question);
         postCommand(IdStop);

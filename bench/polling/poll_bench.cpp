@@ -1,16 +1,17 @@
 // poll_bench [records] : drains one terminal of that many 26-byte records three ways and prints
 // records per second and the ratio to the bare link calls:
 //   bare    Tarvex_POLL + Tarvex_ACK in a loop, nothing kept
-//   file    ops::DrainAddress into a file as tarvex poll runs it: each record noted in the poll
-//           file's ledger (on disk, in the state folder), written and flushed before its
-//           acknowledgement
+//   file    ops::DrainAddress into a file as tarvex poll runs it: the poll file locked for the
+//           drain, each record appended and noted in its ledger, both on disk before the request
+//           that acknowledges the records of an answer
 //   window  the same with the record lines shown in a 256-line record list, as "Polling..." does
 // A rate means nothing when records went missing on the way: every run checks what arrived (each
 // record carries its number; the file is read back), prints the shortfall, and the program
 // exits 1 when any run lost, repeated or reordered a record.
 #include "bench_report.h"
 #include "ops/poll.h"
-#include "ops/poll_ledger.h"
+#include "ops/poll_file.h"
+#include "ops/poll_file_sink.h"
 #include "polling_dialog.h"
 #include "tarvex.h"
 #include "tarvex/sim/sim.h"
@@ -138,31 +139,29 @@ int main(int argc, char** argv) {
 
         Fill(line, records);
         t0 = Clock::now();
-        std::FILE* f = std::fopen(path.c_str(), "wb");
         {
-            // As tarvex poll drains: each record noted in the file's ledger before it is written.
-            ops::PollLedger ledger(path);
-            ops::DrainAddress(&ctx, 'A', f, nullptr, ops::Pause::AsLineAsks, &ledger);
+            ops::PollFile file;
+            file.open(path, false);
+            ops::PollFileSink sink(file, ops::ThisProcess("poll_bench", "bench"));
+            ops::DrainAddress(&ctx, 'A', sink, nullptr);
         }
-        std::fclose(f);
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
         Account(runs[1], s, ReadBack(path), records);
 
         Fill(line, records);
         Arrivals shown;
         t0 = Clock::now();
-        f = std::fopen(path.c_str(), "wb");
-        host::PollingDialog::PendingLines lines;
-        ops::PollLedger ledger(path);
-        ops::DrainAddress(
-            &ctx, 'A', f,
-            [&](const uint8_t* b, size_t n) {
+        {
+            ops::PollFile file;
+            file.open(path, false);
+            ops::PollFileSink sink(file, ops::ThisProcess("poll_bench", "bench"));
+            host::PollingDialog::PendingLines lines;
+            ops::DrainAddress(&ctx, 'A', sink, [&](const uint8_t* b, size_t n) {
                 shown.take(b, n);
                 lines.add(host::PollingDialog::RecordLine('A', b, n));
-            },
-            ops::Pause::AsLineAsks, &ledger);
-        lines.showIn(&list);
-        std::fclose(f);
+            });
+            lines.showIn(&list);
+        }
         s = std::chrono::duration<double>(Clock::now() - t0).count();
         // The list and the file must both have every record.
         Account(runs[2], s, shown, records);
@@ -185,6 +184,15 @@ int main(int argc, char** argv) {
                    !r.faulty(records));
     bench::figure(bench::format("polling: drain + list against bare POLL+ACK (%d records)", records),
                   bench::format("%.2fx", runs[2].best / runs[0].best));
+    // Before the drain synced (each record only flushed, the ledger written line by line), the
+    // drain to file polled about 63,000 records a second here (bare calls 117,000), on a machine
+    // whose fdatasync took 0.2 ms. Each answer's records now wait for one round of fdatasync
+    // (file and ledger side by side): the rate follows the disk's sync time.
+    constexpr double kBeforeSync = 63000;
+    const double synced = runs[1].worstArrived / runs[1].best;
+    bench::row(bench::format("polling TCP: drain to file + ledger + sync, records/s (before the sync %.0f)", kBeforeSync),
+               ">= 50% of before", bench::format("%.0f (%.0f%%)", synced, synced / kBeforeSync * 100),
+               synced >= 0.5 * kBeforeSync);
     if (lost) std::fprintf(stderr, "poll_bench: records were lost on the way; the rates above do not count\n");
     return lost ? 1 : 0;
 }

@@ -88,4 +88,6 @@ std::FILE* CreateFileBeside(const std::string& target, const std::string& suffix
     return nullptr;
 }
 
+bool SyncFolder(const std::string&) { return true; }
+
 }  // namespace core

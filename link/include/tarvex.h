@@ -212,6 +212,11 @@ TARVEX_API int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uin
    Tarvex_ACK or Tarvex_NAK, 9 when no record does. Ids count again from 1 after 65535, and a
    terminal that starts its count afresh does so under a new epoch. */
 TARVEX_API int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epoch);
+/* How many records of the last poll answer at this address are still to be handed out after the
+   one the last Tarvex_POLL handed out: 0 when the next Tarvex_POLL asks the terminal again (and so
+   tells it every record acknowledged until then). 1 while that record awaits its Tarvex_ACK or
+   Tarvex_NAK, 9 when no record does. */
+TARVEX_API int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left);
 /* A model-specific message of *length bytes; the terminal's status back. */
 TARVEX_API int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length);
 

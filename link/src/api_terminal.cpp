@@ -379,6 +379,15 @@ int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epo
     });
 }
 
+int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left) {
+    if (!left) return TARVEX_ERROR;
+    return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
+        if (!t.recordPending) return TARVEX_NONE;
+        *left = static_cast<uint16_t>(t.batch.size() - t.next - 1);
+        return TARVEX_OK;
+    });
+}
+
 int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length) {
     if (!frame || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {

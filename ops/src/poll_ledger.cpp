@@ -1,13 +1,14 @@
 #include "ops/poll_ledger.h"
 
 #include "core/address.h"
+#include "core/platform.h"
+#include "ops/poll_file.h"
 #include "ops/state_folder.h"
 
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <system_error>
-#include <vector>
 
 namespace ops {
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kHeader = "tarvex poll ledger 1";
+constexpr const char* kHeader = "tarvex poll ledger 2";
 
 std::uint64_t Hash(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
@@ -26,156 +27,215 @@ std::uint64_t Hash(const std::uint8_t* bytes, std::size_t n) {
     return h;
 }
 
-std::uint64_t Hash(const std::string& s) {
-    return Hash(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+std::uint64_t Hash(const std::string& s) { return Hash(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
-// The path as UTF-8 bytes, the same on every system.
-std::string PathText(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
-// One spelling per file, whichever way the caller named it.
-fs::path Normal(const fs::path& p) {
-    std::error_code ec;
-    fs::path abs = fs::weakly_canonical(fs::absolute(p, ec), ec);
-    return ec ? p.lexically_normal() : abs;
-}
-
-fs::path LedgerPath(const fs::path& pollFile, const fs::path& folder) {
+fs::path LedgerPath(const std::string& identity, const fs::path& folder) {
     if (folder.empty()) return {};
     std::ostringstream name;
-    name << std::hex << std::setw(16) << std::setfill('0') << Hash(PathText(pollFile)) << ".ledger";
+    name << std::hex << std::setw(16) << std::setfill('0') << Hash(identity) << ".ledger";
     return folder / name.str();
+}
+
+fs::path DefaultFolder() {
+    const fs::path state = StateFolder();
+    return state.empty() ? state : state / "poll";
 }
 
 }  // namespace
 
-PollLedger::PollLedger(const fs::path& pollFile) : PollLedger(pollFile, [] {
-    const fs::path state = StateFolder();
-    return state.empty() ? state : state / "poll";
-}()) {}
+PollLedger::PollLedger(const fs::path& pollFile, const std::string& identity)
+    : PollLedger(pollFile, identity, DefaultFolder()) {}
 
-PollLedger::PollLedger(const fs::path& pollFile, const fs::path& folder)
-    : pollFile_(Normal(pollFile)), ledgerFile_(LedgerPath(pollFile_, folder)) {
-    load();
+PollLedger::PollLedger(const fs::path& pollFile, const std::string& identity, const fs::path& folder)
+    : pollFile_(pollFile), identity_(identity), ledgerFile_(LedgerPath(identity, folder)) {
+    reload();
 }
 
-bool PollLedger::fileHolds(const Entry& e, const std::uint8_t* bytes) const {
-    if (e.end < e.length) return false;
+PollLedger::~PollLedger() {
+    sync();
+    closeLog();
+}
+
+void PollLedger::closeLog() {
+    if (!log_) return;
+    bool ok = true;
+    detail::ClosePoll(log_, &ok);
+    log_ = nullptr;
+}
+
+std::size_t PollLedger::remembered(char letter) const {
+    const int index = core::AddressIndexChecked(letter);
+    return index < 0 ? 0 : entries_[static_cast<std::size_t>(index)].size();
+}
+
+// The log: the header, the poll file it speaks for, then one line per event, in order:
+//   "n letter epoch id end length hash"  a record noted (epoch and hash in hex)
+//   "c letter"                           the terminal heard every record noted before
+void PollLedger::reload() {
+    closeLog();
+    pending_.clear();
+    for (auto& list : entries_) list.clear();
+    logLines_ = 0;
+    if (ledgerFile_.empty()) return;
+    std::ifstream in(ledgerFile_, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) return;
+    if (!std::getline(in, line) || line != "file " + identity_) return;
+    while (std::getline(in, line)) {
+        ++logLines_;
+        std::istringstream fields(line);
+        char kind = 0, letter = 0;
+        fields >> kind >> letter;
+        const int index = core::AddressIndexChecked(letter);
+        if (!fields || index < 0) continue;
+        auto& list = entries_[static_cast<std::size_t>(index)];
+        if (kind == 'c') {
+            list.clear();
+            continue;
+        }
+        Entry e;
+        unsigned id = 0, length = 0;
+        fields >> std::hex >> e.epoch >> std::dec >> id >> e.end >> length >> std::hex >> e.hash;
+        // A line cut short by a stop half-way through it is no note.
+        if (kind != 'n' || !fields || id == 0 || id > 65535 || length > 255) continue;
+        e.id = static_cast<std::uint16_t>(id);
+        e.length = static_cast<std::uint8_t>(length);
+        list.push_back(e);
+    }
+    in.close();
+    std::string why;
+    log_ = detail::OpenAppending(ledgerFile_.string(), &why);
+}
+
+void PollLedger::beginDrain(char letter) {
+    const int index = core::AddressIndexChecked(letter);
+    if (index >= 0) head_[static_cast<std::size_t>(index)] = !entries_[static_cast<std::size_t>(index)].empty();
+}
+
+bool PollLedger::fileHolds(const Entry& e, const std::uint8_t* bytes, std::size_t length) const {
+    if (e.end < length) return false;
     std::ifstream in(pollFile_, std::ios::binary);
     if (!in) return false;
-    in.seekg(static_cast<std::streamoff>(e.end - e.length));
-    std::vector<char> got(e.length);
-    if (e.length && !in.read(got.data(), static_cast<std::streamsize>(e.length))) return false;
-    for (std::size_t i = 0; i < e.length; ++i)
-        if (static_cast<std::uint8_t>(got[i]) != bytes[i]) return false;
-    return true;
+    in.seekg(static_cast<std::streamoff>(e.end - length));
+    std::string got(length, '\0');
+    if (length && !in.read(got.data(), static_cast<std::streamsize>(length))) return false;
+    return got.compare(0, length, reinterpret_cast<const char*>(bytes), length) == 0;
 }
 
-bool PollLedger::holds(char letter, std::uint16_t id, std::uint32_t epoch, const std::uint8_t* bytes,
-                       std::size_t length) const {
-    const int index = core::AddressIndexChecked(letter);
-    if (index < 0 || id == 0) return false;
+bool PollLedger::holds(const RecordKey& key, const std::uint8_t* bytes, std::size_t length) {
+    const int index = core::AddressIndexChecked(key.letter);
+    if (index < 0 || key.id == 0) return false;
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (!head_[i]) return false;
     const std::uint64_t hash = Hash(bytes, length);
-    for (const Entry& e : entries_[static_cast<std::size_t>(index)])
-        if (e.id == id && e.epoch == epoch && e.length == length && e.hash == hash) return fileHolds(e, bytes);
+    for (const Entry& e : entries_[i]) {
+        // A record too long to leave room for the epoch entry in its answer comes without an
+        // epoch after a reconnect: the one noted under the terminal's epoch is still it.
+        const bool epochMatches = e.epoch == key.epoch || (key.epoch == 0 && length > 245);
+        if (e.id == key.id && epochMatches && e.length == length && e.hash == hash && fileHolds(e, bytes, length))
+            return true;
+    }
+    // Not sent again: the terminal is past what was noted, it heard it all.
+    head_[i] = false;
+    heard(key.letter);
     return false;
 }
 
-bool PollLedger::note(char letter, std::uint16_t id, std::uint32_t epoch, const std::uint8_t* bytes,
-                      std::size_t length) {
-    const int index = core::AddressIndexChecked(letter);
-    if (index < 0 || id == 0 || length > 255) return false;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(pollFile_, ec);
+void PollLedger::note(const RecordKey& key, const std::uint8_t* bytes, std::size_t length, std::uint64_t end) {
+    const int index = core::AddressIndexChecked(key.letter);
+    if (index < 0 || key.id == 0 || length > 255) return;
     Entry e;
-    e.id = id;
-    e.epoch = epoch;
-    e.end = (ec ? 0 : static_cast<std::uint64_t>(size)) + length;
+    e.id = key.id;
+    e.epoch = key.epoch;
+    e.end = end;
     e.length = static_cast<std::uint8_t>(length);
     e.hash = Hash(bytes, length);
-    auto& list = entries_[static_cast<std::size_t>(index)];
-    list.push_back(e);
-    if (list.size() > kRemembered) list.pop_front();
-    return keep(index, e);
+    entries_[static_cast<std::size_t>(index)].push_back(e);
+    logLine(NoteLine(index, e));
 }
 
-std::string PollLedger::LineOf(int index, const Entry& e) {
+void PollLedger::heard(char letter) {
+    const int index = core::AddressIndexChecked(letter);
+    if (index < 0) return;
+    auto& list = entries_[static_cast<std::size_t>(index)];
+    head_[static_cast<std::size_t>(index)] = false;
+    if (list.empty()) return;
+    list.clear();
+    logLine(std::string("c ") + letter + '\n');
+}
+
+std::string PollLedger::NoteLine(int index, const Entry& e) {
     std::ostringstream out;
-    out << core::AddressLetter(index) << ' ' << std::hex << e.epoch << std::dec << ' ' << e.id << ' ' << e.end << ' '
-        << unsigned(e.length) << ' ' << std::hex << e.hash << std::dec << '\n';
+    out << "n " << core::AddressLetter(index) << ' ' << std::hex << e.epoch << std::dec << ' ' << e.id << ' ' << e.end
+        << ' ' << unsigned(e.length) << ' ' << std::hex << e.hash << '\n';
     return out.str();
 }
 
-bool PollLedger::keep(int index, const Entry& e) {
-    if (ledgerFile_.empty()) return false;
-    // One line appended per record: a poll of many lines at once notes thousands of records a
-    // second, and writing every ledger afresh for each of them took the disk from the lines.
-    // Loading keeps the newest entries per terminal, so the lines that have dropped out of
-    // memory do no harm until the next rewrite clears them.
-    if (onDisk_ && fileLines_ < 4 * kRemembered) {
-        if (!append_.is_open()) append_.open(ledgerFile_, std::ios::binary | std::ios::app);
-        const std::string line = LineOf(index, e);
-        if (append_.write(line.data(), static_cast<std::streamsize>(line.size())) && append_.flush()) {
-            ++fileLines_;
-            return true;
+void PollLedger::logLine(const std::string& line) {
+    if (ledgerFile_.empty()) return;
+    pending_ += line;
+    ++logLines_;
+}
+
+bool PollLedger::sync() {
+    if (ledgerFile_.empty() || pending_.empty()) return !failed_;
+    if (logLines_ > kCompactAfter || !log_) {
+        // Written afresh: the first time (there may be no log, or one of another file) and when
+        // the log has grown well past what is remembered.
+        if (!compact()) return false;
+    } else {
+        std::string why;
+        const std::size_t n = detail::AppendBytes(log_, reinterpret_cast<const std::uint8_t*>(pending_.data()),
+                                                  pending_.size(), &why);
+        if (n != pending_.size() || !detail::SyncPoll(log_, &why)) {
+            error_ = "the poll ledger " + ledgerFile_.string() + " cannot be written: " + why;
+            failed_ = true;
+            closeLog();  // written afresh at the next sync
+            return false;
         }
     }
-    // The file is replaced by a rename: the stream would go on writing into the old one.
-    append_.close();
-    append_.clear();
-    onDisk_ = save();
-    fileLines_ = 0;
-    for (const auto& list : entries_) fileLines_ += list.size();
-    return onDisk_;
+    pending_.clear();
+    failed_ = false;
+    return true;
 }
 
-// The ledger file: the header, the poll file it speaks for, then one line per record kept:
-// "letter epoch id end length hash", epoch and hash in hex.
-void PollLedger::load() {
-    if (ledgerFile_.empty()) return;
-    std::ifstream in(ledgerFile_);
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader) return;
-    if (!std::getline(in, line) || line != "file " + PathText(pollFile_)) return;
-    onDisk_ = true;
-    while (std::getline(in, line)) {
-        ++fileLines_;
-        std::istringstream fields(line);
-        char letter = 0;
-        Entry e;
-        unsigned id = 0, length = 0;
-        fields >> letter >> std::hex >> e.epoch >> std::dec >> id >> e.end >> length >> std::hex >> e.hash;
-        const int index = core::AddressIndexChecked(letter);
-        if (!fields || index < 0 || id == 0 || id > 65535 || length > 255) continue;
-        e.id = static_cast<std::uint16_t>(id);
-        e.length = static_cast<std::uint8_t>(length);
-        auto& list = entries_[static_cast<std::size_t>(index)];
-        list.push_back(e);
-        if (list.size() > kRemembered) list.pop_front();
-    }
-}
-
-bool PollLedger::save() const {
-    if (ledgerFile_.empty()) return false;
-    std::ostringstream out;
-    out << kHeader << '\n' << "file " << PathText(pollFile_) << '\n';
+bool PollLedger::compact() {
+    closeLog();
+    std::string text = std::string(kHeader) + "\nfile " + identity_ + "\n";
+    logLines_ = 0;
     for (int i = 0; i < 32; ++i)
-        for (const Entry& e : entries_[static_cast<std::size_t>(i)]) out << LineOf(i, e);
+        for (const Entry& e : entries_[static_cast<std::size_t>(i)]) {
+            text += NoteLine(i, e);
+            ++logLines_;
+        }
     std::error_code ec;
     fs::create_directories(ledgerFile_.parent_path(), ec);
-    // Written aside and renamed over the old one: a stop half-way leaves the old ledger whole.
     fs::path aside = ledgerFile_;
     aside += ".new";
-    {
-        std::ofstream f(aside, std::ios::binary | std::ios::trunc);
-        const std::string text = out.str();
-        if (!f.write(text.data(), static_cast<std::streamsize>(text.size())) || !f.flush()) return false;
-    }
+    std::string why;
+    const auto fail = [&](const std::string& what) {
+        error_ = "the poll ledger " + ledgerFile_.string() + " cannot be written: " + what;
+        failed_ = true;
+        fs::remove(aside, ec);
+        return false;
+    };
+    detail::PollHandle* h = detail::OpenAppending(aside.string(), &why);
+    if (!h) return fail(why);
+    const bool written = detail::TruncatePoll(h, 0, &why) &&
+                         detail::AppendBytes(h, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                             &why) == text.size() &&
+                         detail::SyncPoll(h, &why);
+    bool closed = true;
+    detail::ClosePoll(h, &closed);
+    if (!written || !closed) return fail(why.empty() ? "not closed" : why);
+    // Replaced by a rename, so a stop half-way leaves the old log whole; the folder is synced so
+    // the new name survives a power cut.
     fs::rename(aside, ledgerFile_, ec);
-    return !ec;
+    if (ec) return fail(ec.message());
+    core::SyncFolder(ledgerFile_.parent_path());
+    log_ = detail::OpenAppending(ledgerFile_.string(), &why);
+    if (!log_) return fail(why);
+    return true;
 }
 
 }  // namespace ops

@@ -167,6 +167,9 @@ bool message(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
 // ---- records
 
 bool poll(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
+    // A confused terminal draws its new epoch before it looks at the acknowledgement, which so
+    // names another count and removes nothing.
+    if (t.newEpochEveryAnswer && !t.records.empty()) t.drawNewEpoch();
     takeAcknowledgement(t, rq);
     const uint32_t pcEpoch = namedEpoch(t, rq);
     const bool otherCount = ofAnotherCount(t, pcEpoch);

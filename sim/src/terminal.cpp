@@ -135,6 +135,8 @@ size_t Terminal::acknowledgeThrough(uint16_t id) {
     return 0;
 }
 
+void Terminal::drawNewEpoch() { queueEpoch = drawEpoch(queueEpoch); }
+
 void Terminal::restartRecordIds() {
     queueEpoch = drawEpoch(queueEpoch);
     nextRecordId = 1;

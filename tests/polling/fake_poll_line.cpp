@@ -40,6 +40,7 @@ int Tarvex_ACK(TarvexContext*, char letter) {
 
 // The scripted line tells no record ids: the poll file's ledger has nothing to go by.
 int Tarvex_RecordId(TarvexContext*, char, uint16_t*, uint32_t*) { return TARVEX_NONE; }
+int Tarvex_RecordsLeft(TarvexContext*, char, uint16_t*) { return TARVEX_NONE; }
 
 int Tarvex_NAK(TarvexContext*, char letter) {
     TheLine().log.push_back(std::string("NAK:") + letter);
@@ -47,3 +48,7 @@ int Tarvex_NAK(TarvexContext*, char letter) {
 }
 
 }  // extern "C"
+
+// The line set-up calls ops' line choice names; the scripted line needs neither.
+extern "C" int Tarvex_TcpIp(TarvexContext*, const char*, const char*, const char*) { return 0; }
+extern "C" int Tarvex_SetupEx(TarvexContext*, int, char, char, char) { return 0; }

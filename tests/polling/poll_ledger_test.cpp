@@ -1,9 +1,13 @@
 // The poll file's ledger: a record written before the line dropped, and so never acknowledged to
 // the terminal, is not written again when it comes again; not in the same run, not after the
-// program started afresh; but it is when the file no longer holds it, and a terminal that counts
-// its ids afresh gets its new records written even where they look like the old ones.
+// program started afresh; but it is when the file no longer holds it. Only those records are
+// skipped: a terminal that counts its ids afresh, with an epoch or without one, gets its new
+// records written even where they look like the old ones; a confused terminal that draws a new
+// epoch for every answer is stopped; and the ledger stays small however many records pass.
 #include "test_folder.h"
 #include "ops/poll.h"
+#include "ops/poll_file.h"
+#include "ops/poll_file_sink.h"
 #include "ops/poll_ledger.h"
 #include "ops/state_folder.h"
 
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,45 +55,45 @@ protected:
         ASSERT_NE(Tarvex_Init(&ctx), 0);
         ASSERT_NE(Tarvex_TcpIp(&ctx, "127.0.0.1", std::to_string(port).c_str(), "1"), 0);
         ASSERT_NE(Tarvex_Connect(&ctx), 0);
-        open("wb");
+        open(false);
     }
     void TearDown() override {
-        if (file) std::fclose(file);
+        sink.reset();
+        file.close();
         Tarvex_Done(&ctx);
         server->stop();
         fs::remove_all(dir);
     }
-    void open(const char* mode) {
-        if (file) std::fclose(file);
-        file = std::fopen(pollFile.string().c_str(), mode);
-        ASSERT_NE(file, nullptr);
-        std::fseek(file, 0, SEEK_END);
+    // The poll file opened as a polling run opens it, with a sink of its own.
+    void open(bool append) {
+        sink.reset();
+        ASSERT_TRUE(file.open(pollFile.string(), append)) << file.error();
+        startAfresh();
     }
+    // A new program: the ledger read back from disk.
+    void startAfresh() { sink = std::make_unique<ops::PollFileSink>(file, ops::ThisProcess("test", "here"), state); }
     void queue(int from, int to) {
         line.edit('B', [&](tarvex::sim::Terminal& t) {
             for (int i = from; i < to; ++i) t.queueRecord(Record(i));
         });
     }
     std::string contents() {
-        std::fflush(file);
         std::ifstream in(pollFile, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    ops::DrainResult drain(PollLedger* ledger) {
-        return ops::DrainAddress(&ctx, 'B', file, nullptr, ops::Pause::AsLineAsks, ledger);
-    }
+    ops::DrainResult drain() { return ops::DrainAddress(&ctx, 'B', *sink, nullptr, ops::Pause::AsLineAsks); }
     // Drains until the line drops after the first poll answer: its records are in the file, but
     // the terminal never heard them acknowledged. Then the line is connected again.
-    void drainUntilTheLineDrops(PollLedger* ledger) {
+    void drainUntilTheLineDrops(int expected = 8) {
         // The cut counts the frames of one connection.
         Tarvex_Disconnect(&ctx);
         ASSERT_NE(Tarvex_Connect(&ctx), 0);
         tarvex::sim::Faults cut;
         cut.cutAfter = 1;
         line.setFaults(cut);
-        const ops::DrainResult r = drain(ledger);
+        const ops::DrainResult r = drain();
         EXPECT_EQ(r.end, DrainEnd::TimedOut);
-        EXPECT_EQ(r.records, 8) << "one poll answer of 26-byte records";
+        EXPECT_EQ(r.records, expected) << "one poll answer";
         line.setFaults({});
         ASSERT_NE(Tarvex_Connect(&ctx), 0);
     }
@@ -98,7 +103,8 @@ protected:
     std::unique_ptr<tarvex::sim::Server> server;
     int port = 0;
     TarvexContext ctx{};
-    std::FILE* file = nullptr;
+    ops::PollFile file;
+    std::unique_ptr<ops::PollFileSink> sink;
 };
 
 }  // namespace
@@ -120,14 +126,13 @@ TEST_F(LedgerTest, ARecordWrittenBeforeTheLineDroppedIsWrittenOnce) {
         SCOPED_TRACE(c.what);
         const int first = round * 100;
         ++round;
-        open("wb");
-        auto ledger = std::make_unique<PollLedger>(pollFile, state);
+        open(false);
         queue(first, first + 20);
-        drainUntilTheLineDrops(ledger.get());
+        drainUntilTheLineDrops();
         ASSERT_EQ(contents(), Records(first, first + 8));
-        if (c.programStartsAfresh) ledger = std::make_unique<PollLedger>(pollFile, state);
-        if (c.fileEmptied) open("wb");
-        const ops::DrainResult r = drain(ledger.get());
+        if (c.programStartsAfresh) startAfresh();
+        if (c.fileEmptied) open(false);
+        const ops::DrainResult r = drain();
         EXPECT_EQ(r.end, DrainEnd::EndOfRecords);
         EXPECT_EQ(r.known, c.known);
         EXPECT_EQ(r.records, 20 - c.known);
@@ -135,29 +140,108 @@ TEST_F(LedgerTest, ARecordWrittenBeforeTheLineDroppedIsWrittenOnce) {
     }
 }
 
+// A terminal that starts its ids again and queues records with the same bytes ("A,IN" twice is
+// an ordinary day): with an epoch the epoch tells them apart; without one nothing does, yet
+// they are new and must be written.
 TEST_F(LedgerTest, ATerminalThatCountsAfreshGetsItsNewRecordsWritten) {
-    PollLedger ledger(pollFile, state);
+    struct Case {
+        const char* what;
+        bool tellsEpoch;
+    };
+    const Case cases[] = {{"under a new epoch", true}, {"a terminal without an epoch", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(false);
+        line.edit('B', [&](tarvex::sim::Terminal& t) { t.tellsEpoch = c.tellsEpoch; });
+        queue(0, 3);
+        ASSERT_EQ(drain().records, 3);
+        // The terminal starts its ids again; its new records carry the old ids and bytes. The
+        // program polls it afresh on a new connection.
+        line.edit('B', [](tarvex::sim::Terminal& t) { t.restartRecordIds(); });
+        queue(0, 3);
+        Tarvex_Disconnect(&ctx);
+        ASSERT_NE(Tarvex_Connect(&ctx), 0);
+        startAfresh();
+        const ops::DrainResult r = drain();
+        EXPECT_EQ(r.records, 3);
+        EXPECT_EQ(r.known, 0);
+        EXPECT_EQ(contents(), Records(0, 3) + Records(0, 3));
+    }
+}
+
+// A record too long to leave room for the epoch entry, at the head of the queue after a
+// reconnect, comes without the epoch it was noted under: it is still known.
+TEST_F(LedgerTest, ALongRecordSentAgainAfterAReconnectIsWrittenOnce) {
+    const std::string longRecord(250, 'L');
+    line.edit('B', [&](tarvex::sim::Terminal& t) {
+        t.queueRecord(longRecord);
+        t.queueRecord(Record(1));
+    });
+    drainUntilTheLineDrops(1);
+    ASSERT_EQ(contents(), longRecord);
+    startAfresh();
+    const ops::DrainResult r = drain();
+    EXPECT_EQ(r.end, DrainEnd::EndOfRecords);
+    EXPECT_EQ(r.known, 1);
+    EXPECT_EQ(contents(), longRecord + Record(1));
+}
+
+// A terminal that draws a new epoch for every answer would hand the same records out for ever.
+// The drain ends at the second change: each record written at most once more than it was sent,
+// and the passes leave that terminal alone from then on.
+TEST_F(LedgerTest, AConfusedTerminalIsStoppedWithEachRecordWrittenAtMostTwice) {
+    line.edit('B', [](tarvex::sim::Terminal& t) { t.newEpochEveryAnswer = true; });
     queue(0, 3);
-    ASSERT_EQ(drain(&ledger).records, 3);
-    // The terminal starts its ids again; its new records carry the old ids and, here, the old
-    // bytes too: only the epoch tells them apart.
-    line.edit('B', [](tarvex::sim::Terminal& t) { t.restartRecordIds(); });
-    queue(0, 3);
-    const ops::DrainResult r = drain(&ledger);
-    EXPECT_EQ(r.records, 3);
-    EXPECT_EQ(r.known, 0);
-    EXPECT_EQ(contents(), Records(0, 3) + Records(0, 3));
+    ops::PollPasses passes = ops::PollPasses::Only(1);
+    core::Int32LE flags[32]{};
+    flags[1] = 1;
+    const ops::PollStep step = ops::PollTick(passes, &ctx, flags, *sink, nullptr, nullptr);
+    EXPECT_EQ(step.drain.end, DrainEnd::Confused);
+    EXPECT_LE(step.drain.records, 6);
+    const std::string all = contents();
+    EXPECT_EQ(all.substr(0, Records(0, 3).size()), Records(0, 3));
+    EXPECT_LE(all.size(), 2 * Records(0, 3).size());
+    for (int i = 0; i < 40; ++i)
+        EXPECT_NE(ops::PollTick(passes, &ctx, flags, *sink, nullptr, nullptr).tick.kind, ops::PollPasses::Tick::Poll);
+    EXPECT_EQ(contents(), all);
+}
+
+// The ledger keeps only what can come again: however many records pass through it, on however
+// many terminals, it stays near the size of one answer per terminal.
+TEST_F(LedgerTest, TheLedgerStaysSmallHoweverManyRecordsPass) {
+    const std::string letters = "BCDEFGHIJ";
+    for (char letter : letters.substr(1)) line.add(letter, tarvex::sim::Model::KV450);
+    for (char letter : letters)
+        line.edit(letter, [&](tarvex::sim::Terminal& t) {
+            for (int i = 0; i < 400; ++i) t.queueRecord(Record(i));
+        });
+    std::uintmax_t largest = 0;
+    for (char letter : letters) {
+        const ops::DrainResult r = ops::DrainAddress(&ctx, letter, *sink, nullptr, ops::Pause::Never);
+        ASSERT_EQ(r.end, DrainEnd::EndOfRecords);
+        largest = std::max(largest, fs::file_size(sink->ledger()->file()));
+        EXPECT_EQ(sink->ledger()->remembered(letter), 0u) << "after the end of records nothing can come again";
+    }
+    EXPECT_EQ(contents().size(), letters.size() * 400 * Record(0).size());
+    // A line per record between rewrites, a rewrite after kCompactAfter lines.
+    EXPECT_LT(largest, 2 * PollLedger::kCompactAfter * 64);
 }
 
 TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
     const std::string a = Record(1), b = Record(2);
     auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    PollLedger ledger(pollFile, state);
-    // Noted, then the program stopped before the write: not in the file, so not held.
-    ASSERT_TRUE(ledger.note('B', 7, 42, bytes(a), a.size()));
-    EXPECT_FALSE(ledger.holds('B', 7, 42, bytes(a), a.size()));
-    ASSERT_EQ(std::fwrite(a.data(), 1, a.size(), file), a.size());
-    std::fflush(file);
+    sink.reset();
+    file.close();
+    const std::string identity = ops::FileIdentity(pollFile);
+    PollLedger ledger(pollFile, identity, state);
+    // Noted as ending past what the file holds (the program stopped before the write): not held.
+    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ASSERT_TRUE(ledger.sync());
+    ledger.beginDrain('B');
+    EXPECT_FALSE(ledger.holds({'B', 7, 42}, bytes(a), a.size()));
+    std::ofstream(pollFile, std::ios::binary) << a;
+    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ASSERT_TRUE(ledger.sync());
     struct Case {
         const char* what;
         char letter;
@@ -170,48 +254,22 @@ TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
         {"the record written", 'B', 7, 42, a, true},
         {"other bytes under its id", 'B', 7, 42, b, false},
         {"its id under another epoch", 'B', 7, 43, a, false},
+        {"a short record without the epoch", 'B', 7, 0, a, false},
         {"another id", 'B', 8, 42, a, false},
         {"another terminal", 'C', 7, 42, a, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ledger.holds(c.letter, c.id, c.epoch, bytes(c.record), c.record.size()), c.held) << c.what;
-    // Kept on disk for the next run.
-    EXPECT_TRUE(fs::exists(ledger.file()));
-    EXPECT_EQ(ledger.file().parent_path(), state);
-    EXPECT_TRUE(PollLedger(pollFile, state).holds('B', 7, 42, bytes(a), a.size()));
-    EXPECT_FALSE(PollLedger(dir / "Other.Dat", state).holds('B', 7, 42, bytes(a), a.size()))
-        << "another poll file has a ledger of its own";
-    EXPECT_EQ(PollLedger(pollFile).file().parent_path(), ops::StateFolder() / "poll");
-}
-
-namespace {
-
-// The ledger grows a line per record and is written afresh now and then: whatever point a run
-// stopped at, the next run reads back exactly the newest records of each terminal.
-TEST_F(LedgerTest, ALedgerKeptLineByLineReadsBackTheNewestRecordsAfterEveryRewrite) {
-    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    for (const int count : {1, 300, 513, 700}) {
-        open("wb");
-        fs::remove_all(state);
-        {
-            PollLedger ledger(pollFile, state);
-            for (int i = 1; i <= count; ++i) {
-                const std::string r = Record(i);
-                ASSERT_TRUE(ledger.note('B', static_cast<std::uint16_t>(i), 1, bytes(r), r.size()));
-                ASSERT_EQ(std::fwrite(r.data(), 1, r.size(), file), r.size());
-                std::fflush(file);  // as a drain does before the next record
-            }
-        }
-        const PollLedger again(pollFile, state);
-        const int oldest = count > static_cast<int>(PollLedger::kRemembered)
-                               ? count - static_cast<int>(PollLedger::kRemembered) + 1 : 1;
-        for (int i : {1, oldest - 1, oldest, count}) {
-            if (i < 1) continue;
-            const std::string r = Record(i);
-            EXPECT_EQ(again.holds('B', static_cast<std::uint16_t>(i), 1, bytes(r), r.size()), i >= oldest)
-                << count << " records, record " << i;
-        }
+    for (const Case& c : cases) {
+        // Read back from disk each time, at the head of a drain, as the next program would.
+        PollLedger again(pollFile, identity, state);
+        again.beginDrain(c.letter);
+        EXPECT_EQ(again.holds({c.letter, c.id, c.epoch}, bytes(c.record), c.record.size()), c.held) << c.what;
     }
+    EXPECT_EQ(ledger.file().parent_path(), state);
+    EXPECT_EQ(PollLedger(dir / "Other.Dat", ops::FileIdentity(dir / "Other.Dat"), state).remembered('B'), 0u)
+        << "another poll file has a ledger of its own";
+    EXPECT_EQ(PollLedger(pollFile, identity).file().parent_path(), ops::StateFolder() / "poll");
+    // Past the head of the drain (a record that was not sent again) nothing is skipped.
+    ledger.beginDrain('B');
+    EXPECT_FALSE(ledger.holds({'B', 9, 42}, bytes(b), b.size()));
+    EXPECT_FALSE(ledger.holds({'B', 7, 42}, bytes(a), a.size()));
 }
-
-}  // namespace

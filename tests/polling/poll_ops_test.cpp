@@ -2,6 +2,8 @@
 // into the poll data file, and one tick, against a scripted line.
 #include "fake_poll_line.h"
 #include "ops/poll.h"
+#include "ops/poll_file.h"
+#include "ops/poll_file_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,15 +118,22 @@ protected:
         path = fs::temp_directory_path() /
                ("tarvex-poll-ops-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
-        file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
+        ledgers = path;
+        ledgers += ".ledgers";
+        openFile(path.string(), false);
     }
     void TearDown() override {
-        if (file) std::fclose(file);
+        sink.reset();
+        file.close();
         fs::remove(path);
+        fs::remove_all(ledgers);
+    }
+    void openFile(const std::string& name, bool append) {
+        sink.reset();
+        ASSERT_TRUE(file.open(name, append)) << file.error();
+        sink = std::make_unique<ops::PollFileSink>(file, ops::ThisProcess("test", "here"), ledgers);
     }
     std::string contents() {
-        std::fflush(file);
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -131,14 +143,15 @@ protected:
     std::vector<std::string>& log() { return fakepoll::TheLine().log; }
 
     ops::DrainResult drain(char letter) {
-        return ops::DrainAddress(&ctx, letter, file, [&](const std::uint8_t* b, std::size_t n) {
+        return ops::DrainAddress(&ctx, letter, *sink, [&](const std::uint8_t* b, std::size_t n) {
             seen.emplace_back(reinterpret_cast<const char*>(b), n);
         });
     }
 
     TarvexContext ctx{};
-    fs::path path;
-    std::FILE* file = nullptr;
+    fs::path path, ledgers;
+    ops::PollFile file;
+    std::unique_ptr<ops::PollFileSink> sink;
     std::vector<std::string> seen;
 };
 
@@ -188,17 +201,40 @@ TEST_F(DrainTest, OtherAnswersAreAskedAgainUpToTheBound) {
 
 TEST_F(DrainTest, AShortWriteRejectsTheRecordAndEndsTheDrain) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::fclose(file);
-    file = std::fopen("/dev/full", "wb");
-    ASSERT_NE(file, nullptr);
+    openFile("/dev/full", true);
     queue('A', {{1, "kept"}, {1, "next"}, {2, ""}});
     const ops::DrainResult r = drain('A');
     EXPECT_EQ(r.end, DrainEnd::WriteFailed);
     EXPECT_EQ(r.records, 0);
+    EXPECT_NE(r.error.find("File write"), std::string::npos) << r.error;
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(log(), (std::vector<std::string>{"P:A", "NAK:A"}));
-    std::fclose(file);
-    file = nullptr;
+}
+
+// A disk that fills in the middle of a record (here a file size limit) leaves none of it behind:
+// the next poll appends the record whole after the ones before it.
+TEST_F(DrainTest, ARecordCutShortIsTakenBackBeforeItIsRefused) {
+    const std::string first = "A02427,IN,20261220,0815\r\n", second = "A02428,IN,20261220,0816\r\n";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = before;
+    cap.rlim_cur = first.size() + 6;  // the second record's head fits, the rest does not
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+    queue('A', {{1, first}, {1, second}, {2, ""}});
+    const ops::DrainResult r = drain('A');
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.end, DrainEnd::WriteFailed);
+    EXPECT_EQ(r.records, 1);
+    EXPECT_EQ(contents(), first) << "the head of the refused record is gone again";
+    EXPECT_EQ(log(), (std::vector<std::string>{"P:A", "ACK:A", "P:A", "NAK:A"}));
+
+    // The terminal sends it again: it follows the first whole.
+    fakepoll::TheLine().answers['A'].clear();
+    queue('A', {{1, second}, {2, ""}});
+    EXPECT_EQ(drain('A').end, DrainEnd::EndOfRecords);
+    EXPECT_EQ(contents(), first + second);
 }
 
 TEST_F(DrainTest, ATickPollsTheAddressOfThePassAndMovesOn) {
@@ -210,10 +246,10 @@ TEST_F(DrainTest, ATickPollsTheAddressOfThePassAndMovesOn) {
     const auto onAddress = [&](char letter) { shown += letter; };
     const auto onRecord = [&](const std::uint8_t* b, std::size_t n) { seen.emplace_back(reinterpret_cast<const char*>(b), n); };
 
-    const ops::PollStep first = ops::PollTick(passes, &ctx, f.flags, file, onAddress, onRecord);
+    const ops::PollStep first = ops::PollTick(passes, &ctx, f.flags, *sink, onAddress, onRecord);
     EXPECT_EQ(first.tick.kind, PollPasses::Tick::Poll);
     EXPECT_EQ(first.drain.records, 1);
-    const ops::PollStep second = ops::PollTick(passes, &ctx, f.flags, file, onAddress, onRecord);
+    const ops::PollStep second = ops::PollTick(passes, &ctx, f.flags, *sink, onAddress, onRecord);
     EXPECT_EQ(second.drain.records, 2);
     EXPECT_EQ(shown, "AC");
     EXPECT_EQ(contents(), "a1c1c2");
@@ -222,11 +258,11 @@ TEST_F(DrainTest, ATickPollsTheAddressOfThePassAndMovesOn) {
     // Current only: C's tick polls, A's tick passes without a call.
     log().clear();
     PollPasses onlyC = PollPasses::Only(2);
-    const ops::PollStep idle = ops::PollTick(onlyC, &ctx, f.flags, file, onAddress, onRecord);
+    const ops::PollStep idle = ops::PollTick(onlyC, &ctx, f.flags, *sink, onAddress, onRecord);
     EXPECT_EQ(idle.tick.kind, PollPasses::Tick::Idle);
     EXPECT_EQ(idle.tick.index, 0);
     EXPECT_TRUE(log().empty());
-    ops::PollTick(onlyC, &ctx, f.flags, file, onAddress, onRecord);
+    ops::PollTick(onlyC, &ctx, f.flags, *sink, onAddress, onRecord);
     EXPECT_EQ(log(), (std::vector<std::string>{"P:C"}));
     EXPECT_EQ(shown, "ACC");
 }

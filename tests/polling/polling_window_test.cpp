@@ -231,8 +231,13 @@ TEST_F(PollingWindow, AShortWriteRejectsTheRecordAndStops) {
     setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_TRUE(finished);
     EXPECT_EQ(lines, QStringList{Q("A: 12345678")});
-    EXPECT_EQ(read(defaultFile()), "12345678AB");  // the part written stays
-    EXPECT_EQ(lastHistory(2), (QStringList{Q("SPolling"), Q("R<STOPPED>")}));
+    // The head of the refused record is taken back: the next poll appends it whole.
+    EXPECT_EQ(read(defaultFile()), "12345678");
+    // The size limit keeps the ledger from being written too: the History says so once.
+    const QStringList last = lastHistory(3);
+    EXPECT_EQ(last.front(), Q("SPolling"));
+    EXPECT_TRUE(last.at(1).startsWith(Q("Ithe poll ledger "))) << last.at(1).toStdString();
+    EXPECT_EQ(last.back(), Q("R<STOPPED>"));
     disconnect();
     EXPECT_EQ(queued('A'), std::vector<std::string>{"ABCDEFGH"});
 }

@@ -43,4 +43,9 @@ bool SyncToDisk(std::FILE* f);
 // *path is the name made.
 std::FILE* CreateFileBeside(const std::string& target, const std::string& suffix, std::string* path);
 
+// Makes a rename or a new name in folder survive a power cut (fsync of the folder on POSIX
+// systems; on Windows the file system keeps its names in its own journal, so there is nothing to
+// do). False when the system refuses.
+bool SyncFolder(const std::string& folder);
+
 }  // namespace core

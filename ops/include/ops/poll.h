@@ -7,7 +7,7 @@
 #include "core/address.h"
 #include "core/config_block.h"
 #include "ops/acknowledge.h"
-#include "ops/poll_ledger.h"
+#include "ops/record_sink.h"
 
 #include "tarvex.h"
 
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace ops {
 
@@ -60,12 +61,19 @@ public:
     void answered(int count) { answers_ += count; }
     // The position moves on by one at the end of every tick that did not end polling.
     void advance() { ++position_; }
+    // The address at index is polled no more in this run (a confused terminal): its ticks pass
+    // doing nothing.
+    void exclude(int index) {
+        if (index >= 0 && index < core::kAddressCount) excluded_ |= 1u << index;
+    }
 
     int position() const { return position_; }
     int answers() const { return answers_; }
     int silentPasses() const { return silent_; }
     int completedPasses() const { return passes_; }
-    bool inRange(int index) const { return index >= first_ && index <= last_; }
+    bool inRange(int index) const {
+        return index >= first_ && index <= last_ && !(index >= 0 && index < 32 && (excluded_ >> index & 1u));
+    }
 
 private:
     void endPass();
@@ -76,7 +84,12 @@ private:
     int answers_ = 0;
     int silent_ = 0;
     int passes_ = 0;
+    std::uint32_t excluded_ = 0;
 };
+
+// What the History says of a terminal whose drain ended as Confused.
+inline constexpr const char* kConfusedText =
+    "confused terminal: its queue epoch changed again within one poll, its records stay on it";
 
 // How one address's drain ended.
 enum class DrainEnd {
@@ -84,6 +97,9 @@ enum class DrainEnd {
     TimedOut,      // "<TIMEOUT>": the terminal did not answer
     WriteFailed,   // a record could not be written whole; it was rejected and stays on the terminal
     GaveUp,        // still another answer after kPollRetryLimit asks again
+    Confused,      // the terminal's queue epoch changed again within the drain: it sends the same
+                   // records under ever new counts; the record is refused and the drain ends
+    FileHeld,      // another program held the poll file past the wait: nothing was asked
 };
 
 struct DrainResult {
@@ -93,21 +109,22 @@ struct DrainResult {
     int known = 0;     // records the poll file already held (sent again): acknowledged, not written
     int lastStatus = 0;
     bool stopped = false;  // the stop flag was up before a request: nothing more was asked
+    std::string error;     // WriteFailed, FileHeld: what the sink said
+    std::string warning;   // a fault told once that cost no record (the ledger cannot be written)
 };
 
 // Called for each record after it was written and acknowledged, with its bytes as received.
 using RecordSeen = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
 
 // Asks the terminal at letter for records until it reports the end of them or does not answer.
-// Each record's bytes go to file exactly as received, and are flushed before the record is
-// acknowledged: a record leaves the terminal only once the file holds it. A record that cannot
-// be written whole is rejected with Tarvex_NAK, and the drain ends there.
-// With a ledger (that of this file), a record the file already holds, one whose acknowledgement
-// was lost with the line, is acknowledged and not written again; each record written is noted in
-// the ledger first.
-DrainResult DrainAddress(TarvexContext* ctx, char letter, std::FILE* file, const RecordSeen& onRecord,
-                         Pause pause = Pause::AsLineAsks, PollLedger* ledger = nullptr,
-                         const std::atomic<bool>* stop = nullptr);
+// Each record goes to the sink exactly as received and is acknowledged; before every request
+// that tells the terminal of acknowledged records (one per answer frame, and before the drain
+// ends) the sink makes them durable, so a record leaves the terminal only once it is on disk. A
+// record the sink already holds (sent again after a lost acknowledgement) is acknowledged and not
+// kept again. A record the sink cannot keep is rejected with Tarvex_NAK, and the drain ends there.
+// A stop asked for takes effect before the next request.
+DrainResult DrainAddress(TarvexContext* ctx, char letter, RecordSink& sink, const RecordSeen& onRecord,
+                         Pause pause = Pause::AsLineAsks, const std::atomic<bool>* stop = nullptr);
 
 // What one tick did: its place in the passes and, for a polled address, the drain.
 struct PollStep {
@@ -117,11 +134,11 @@ struct PollStep {
 };
 
 // One tick of polling: the next address by the passes; when it lies in the range, onAddress
-// sees its letter, then it is drained into file. The position moves on unless polling ended.
+// sees its letter, then it is drained into the sink; a confused terminal is excluded from the
+// passes that follow. The position moves on unless polling ended.
 PollStep PollTick(PollPasses& passes, TarvexContext* ctx, const core::Int32LE* addressFlags,
-                  std::FILE* file, const std::function<void(char letter)>& onAddress,
+                  RecordSink& sink, const std::function<void(char letter)>& onAddress,
                   const RecordSeen& onRecord, Pause pause = Pause::AsLineAsks,
-                  PollLedger* ledger = nullptr,
                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ops

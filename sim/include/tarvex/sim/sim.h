@@ -100,6 +100,10 @@ public:
     // The terminal restarts its count (a reboot): the queued records are numbered again from 1
     // under a new epoch, and none of them counts as sent.
     void restartRecordIds();
+    // A confused terminal: draws a new epoch for every poll answer without starting its count
+    // again, so the PC takes the same records for new ones each time.
+    bool newEpochEveryAnswer = false;
+    void drawNewEpoch();
 
     // ---- what the PC set or asked
     Bytes settings;             // last device-settings record taken (ESC_V)
