@@ -52,3 +52,4 @@ int Tarvex_NAK(TarvexContext*, char letter) {
 // The line set-up calls ops' line choice names; the scripted line needs neither.
 extern "C" int Tarvex_TcpIp(TarvexContext*, const char*, const char*, const char*) { return 0; }
 extern "C" int Tarvex_SetupEx(TarvexContext*, int, char, char, char) { return 0; }
+extern "C" int Tarvex_PortDevice(TarvexContext*, int, char*, int) { return 0; }
