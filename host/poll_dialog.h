@@ -30,8 +30,6 @@ public:
     QLineEdit* nameEdit() const { return name_; }
 
 private:
-    void browse();
-
     PollJob& job_;
     QLineEdit* name_ = nullptr;
     QButtonGroup* terminal_ = nullptr;

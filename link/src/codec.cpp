@@ -165,7 +165,6 @@ bool FrameDecoder::next(Frame& out) {
         if (size_ < kHeaderSize) return false;
         const uint8_t address = buf_[1], code = buf_[3], length = buf_[4];
         if (!isAddress(address) || !(isRequestCode(code) || isAnswerCode(code))) {
-            ++rejected_;
             ++skipped_;
             drop(1);
             continue;
@@ -175,7 +174,6 @@ bool FrameDecoder::next(Frame& out) {
         const uint16_t crc = crc16(buf_.data() + 1, kHeaderSize - 1 + length);
         const uint16_t got = uint16_t(buf_[kHeaderSize + length] << 8 | buf_[kHeaderSize + length + 1]);
         if (crc != got) {
-            ++rejected_;
             ++skipped_;
             drop(1);
             continue;
@@ -192,7 +190,6 @@ bool FrameDecoder::next(Frame& out) {
 
 void FrameDecoder::resync() {
     if (size_ && buf_[0] == kStartByte) {
-        ++rejected_;
         ++skipped_;
         drop(1);
     }

@@ -127,7 +127,6 @@ public:
     // 0 when nothing is pending. Only meaningful once next() has run dry.
     size_t missing() const;
     uint64_t skippedBytes() const { return skipped_; }
-    uint64_t rejectedFrames() const { return rejected_; }
 
     // Feeds all bytes and hands each frame to onFrame.
     template <class F>
@@ -146,7 +145,6 @@ private:
     std::array<uint8_t, 2 * kMaxFrame> buf_{};
     size_t size_ = 0;
     uint64_t skipped_ = 0;
-    uint64_t rejected_ = 0;
 };
 
 }  // namespace tarvex::link

@@ -14,12 +14,6 @@ int baudFromCode(char code) {
     return kRates[v - 2];
 }
 
-char codeFromBaud(int baud) {
-    for (int v = 2; v <= 10; ++v)
-        if (kRates[v - 2] == baud) return v < 10 ? char('0' + v) : 'A';
-    return 0;
-}
-
 bool parseLineSettings(char baudCode, char stopBits, char parity, LineSettings& out) {
     const int baud = baudFromCode(baudCode);
     if (baud == 0) return false;

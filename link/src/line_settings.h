@@ -16,8 +16,6 @@ struct LineSettings {
 
 // "2" 300 ... "9" 38400, "A" 57600 bit/s; 0 for any other code.
 int baudFromCode(char code);
-// The code of a rate, or 0 when the rate has none.
-char codeFromBaud(int baud);
 
 // Reads the three location characters. false (out untouched) when any of them is not a valid
 // code: a line is never opened at a guessed rate.

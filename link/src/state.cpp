@@ -26,11 +26,6 @@ void attachState(TarvexContext* ctx, LinkState* state) {
     std::memcpy(bytes + kStateMagicAt, &magic, sizeof magic);
 }
 
-void detachState(TarvexContext* ctx) {
-    auto* bytes = reinterpret_cast<uint8_t*>(ctx);
-    std::memset(bytes + kStatePointerAt, 0, kStateMagicAt + 4 - kStatePointerAt);
-}
-
 int refuse(LinkState& state, std::string why, int kind) {
     state.reason = std::move(why);
     state.reasonKind = kind;

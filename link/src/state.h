@@ -45,7 +45,6 @@ constexpr size_t kStateMagicAt = 12;
 
 LinkState* stateOf(TarvexContext* ctx);
 void attachState(TarvexContext* ctx, LinkState* state);
-void detachState(TarvexContext* ctx);
 
 // Keeps the caller-visible fields in step with the session.
 void publishLine(TarvexContext* ctx, LinkState& state);

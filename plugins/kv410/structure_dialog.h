@@ -61,7 +61,6 @@ private:
     void redisplay(int first);
     void apply(const std::optional<EditorStep>& step);
     void recomputeTotal();
-    void showRowCells(int row);
     QPushButton* cell(int id) const;
     int selectedField() const;  // with no selected row, row 0's field
 

@@ -68,11 +68,6 @@ public:
         endResetModel();
     }
 
-    void changed(int row) {
-        const QModelIndex i = index(row);
-        emit dataChanged(i, i);
-    }
-
     std::vector<Entry> entries;
 
 private:
@@ -184,12 +179,6 @@ qintptr LineList::lineData(int i) const {
     return model_->entries[static_cast<std::size_t>(i)].data;
 }
 
-void LineList::setLineData(int i, qintptr data) {
-    if (i < 0 || i >= count()) return;
-    model_->entries[static_cast<std::size_t>(i)].data = data;
-    model_->changed(i);
-}
-
 int LineList::addLine(const QString& text, qintptr data) {
     int row = count();
     if (sorted_) {
@@ -205,12 +194,6 @@ int LineList::addLine(const QString& text, qintptr data) {
     }
     model_->insert(row, text, data);
     return row;
-}
-
-int LineList::insertLine(int index, const QString& text, qintptr data) {
-    if (index < 0 || index > count()) index = count();
-    model_->insert(index, text, data);
-    return index;
 }
 
 void LineList::removeLine(int i) {

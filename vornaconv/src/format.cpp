@@ -105,12 +105,4 @@ Layout layoutOf(const std::uint8_t* block)
     return l;
 }
 
-int maxTextPerRecord(const Layout& l)
-{
-    int values = l.trailingWidth;
-    for (int f = 0; f < l.fields; ++f)
-        values += l.size[f];
-    return values + l.readableFields * l.fieldDelimiterLength + l.recordDelimiterLength;
-}
-
 } // namespace vorna

@@ -73,7 +73,4 @@ struct Layout {
 
 Layout layoutOf(const std::uint8_t* block);
 
-// Bytes a record can take in the text at most, delimiters included.
-int maxTextPerRecord(const Layout& layout);
-
 } // namespace vorna

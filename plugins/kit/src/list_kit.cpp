@@ -24,10 +24,6 @@ void DrawCommandLine(QPainter& p, const ui::LineDrawItem& item) {
     ui::drawCommandLine(p, item);
 }
 
-void DrawHistoryLine(QPainter& p, const ui::LineDrawItem& item) {
-    ui::drawHistoryLine(p, item);
-}
-
 void RestoreDefaultButton(ui::Dialog* dialog) {
     if (!dialog) return;
     if (auto* def = dialog->controlAs<QPushButton>(2002)) def->setDefault(false);

@@ -49,7 +49,6 @@ public:
     ~LineList() override;
 
     void setSorted(bool on) { sorted_ = on; }
-    bool isSorted() const { return sorted_; }
     // A list without selection (the History) still has a current line.
     void setSelectable(bool on);
     void setDrawFunction(LineDrawFunction f);
@@ -64,13 +63,10 @@ public:
     QStringList lines() const;
     void setLines(const QStringList& lines);  // replaces every line, kept in the given order
     qintptr lineData(int i) const;
-    void setLineData(int i, qintptr data);
 
     // Adds a line: in collation order when sorted (after its equals), else at the end.
     // Returns its index.
     int addLine(const QString& text, qintptr data = 0);
-    // Inserts at index (-1 or count(): at the end), ignoring the sort order.
-    int insertLine(int index, const QString& text, qintptr data = 0);
     void removeLine(int i);
     void clearLines();
 
@@ -95,7 +91,6 @@ public:
     // The width the lines may be scrolled across (0: the list's own width, no horizontal
     // scrolling). A list narrower than this shows its horizontal scroll bar.
     void setHorizontalExtent(int pixels);
-    int horizontalExtent() const { return extent_; }
     int clientHeight() const;   // height inside the frame, less a horizontal scroll bar always on
     int clientWidth() const;
     int visibleLines() const;   // whole lines that fit the client height

@@ -33,11 +33,10 @@ using ui::GetListSelection;
 void LogExchange(ui::LineList* history, const std::optional<QString>& sent,
                  const std::optional<QString>& received, int status, int cap);
 
-// The drawing of the Tool Box lists: terminal lines in the fixed 127/190 columns, Command and
-// History lines as the host draws them.
+// The drawing of the Tool Box lists: terminal lines in the fixed 127/190 columns, Command lines
+// as the host draws them.
 void DrawTerminalLine(QPainter& p, const ui::LineDrawItem& item);
 void DrawCommandLine(QPainter& p, const ui::LineDrawItem& item);
-void DrawHistoryLine(QPainter& p, const ui::LineDrawItem& item);
 
 // After "Default" in a device dialog: button 2002 loses the default look, OK (1) gets it and
 // the focus.
