@@ -6,8 +6,7 @@ set(serial_sources src/line_settings.cpp src/serial_port.cpp src/serial_port_pos
     src/telnet.cpp src/rfc2217_port.cpp src/tcp_transport.cpp)
 tarvex_platform_sources(serial_sources)
 add_library(tarvex_serial OBJECT ${serial_sources})
-target_include_directories(tarvex_serial PUBLIC
-  $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/src> $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+target_include_directories(tarvex_serial PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
 set_target_properties(tarvex_serial PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(tarvex_serial PUBLIC tarvex_codec tarvex_net tarvex_core)
 tarvex_warnings(tarvex_serial)
