@@ -232,7 +232,7 @@ bool PollLedger::compact() {
     // the new name survives a power cut.
     fs::rename(aside, ledgerFile_, ec);
     if (ec) return fail(ec.message());
-    core::SyncFolder(ledgerFile_.parent_path());
+    core::SyncFolder(ledgerFile_.parent_path().string());
     log_ = detail::OpenAppending(ledgerFile_.string(), &why);
     if (!log_) return fail(why);
     return true;
