@@ -28,9 +28,11 @@ AutoBaudDialog::AutoBaudDialog(MainWindow& window, char letter)
     controlAs<QLabel>(kIdChangedTo)->hide();
     ui::TakesInputDuringLineCalls(addButton(kIdSkip, QStringLiteral("Skip"), 132, 8, 42, 14));
 
-    if (const core::LocationRecord* loc = window_.state.current)
-        Tarvex_SetupEx(&window_.state.link, loc->comm.port, trial_, loc->comm.stopBits,
-                       loc->comm.parity);
+    if (const core::LocationRecord* loc = window_.state.current) {
+        ui::RunLineCall([&] {
+            Tarvex_SetupEx(&window_.state.link, loc->comm.port, trial_, loc->comm.stopBits, loc->comm.parity);
+        });
+    }
     ui::CentreInWorkArea(this);
 
     timer_.setObjectName(QStringLiteral("timer100"));
@@ -104,9 +106,11 @@ void AutoBaudDialog::restoreLine() {
     timer_.stop();
     if (restored_) return;
     restored_ = true;
-    if (const core::LocationRecord* loc = window_.state.current)
-        Tarvex_SetupEx(&window_.state.link, loc->comm.port, loc->comm.baud, loc->comm.stopBits,
-                       loc->comm.parity);
+    if (const core::LocationRecord* loc = window_.state.current) {
+        ui::RunLineCall([&] {
+            Tarvex_SetupEx(&window_.state.link, loc->comm.port, loc->comm.baud, loc->comm.stopBits, loc->comm.parity);
+        });
+    }
 }
 
 int RunAutoBaudDialog(MainWindow& window, char letter) {

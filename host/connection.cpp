@@ -88,7 +88,10 @@ void MainWindow::onConnect() {
     }
     // A line that cannot be opened says why: the library keeps the reason until the next
     // set-up call succeeds, so it is shown before anything else is asked of the library.
-    if (ops::ChooseLine(state.link, loc) == 0 || Tarvex_Connect(&state.link) == 0) {
+    // Off the window's thread: a TCP connect waits up to its time-out.
+    const bool opened =
+        ui::RunLineCall([&] { return ops::ChooseLine(state.link, loc) != 0 && Tarvex_Connect(&state.link) != 0; });
+    if (!opened) {
         LineLock().release();
         state.current = nullptr;
         ShowConnectFailure(this, ReadLineReason(state.link));
@@ -100,7 +103,7 @@ void MainWindow::onConnect() {
         if (dialled != ui::IdOk) {
             state.current = nullptr;
             const LineReason why = ReadLineReason(state.link);
-            Tarvex_Disconnect(&state.link);
+            ui::RunLineCall([this] { Tarvex_Disconnect(&state.link); });
             LineLock().release();
             ShowConnectFailure(this, why);
             return;
@@ -126,7 +129,7 @@ void RefreshAfterConnect(MainWindow& w) {
 
 void MainWindow::onDisconnect() {
     if (state.current && ops::DialsModem(*state.current)) hangUpModem();
-    Tarvex_Disconnect(&state.link);
+    ui::RunLineCall([this] { Tarvex_Disconnect(&state.link); });
     LineLock().release();
     ResetWindow(*this);
     button(kIdConnect)->setFocus();
@@ -139,7 +142,7 @@ void MainWindow::noticeLostLine() {
     if (state.busy != 0 || !state.connected || !state.current || state.link.lineOpen) return;
     const QString name = ui::FromRecordText(core::FieldText(state.current->name));
     const LineReason why = ReadLineReason(state.link);
-    Tarvex_Disconnect(&state.link);
+    ui::RunLineCall([this] { Tarvex_Disconnect(&state.link); });
     LineLock().release();
     ResetWindow(*this);
     button(kIdConnect)->setFocus();

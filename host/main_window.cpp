@@ -12,6 +12,7 @@
 #include "ui/message_box.h"
 #include "ui/toggle_button.h"
 #include "ui/window_routines.h"
+#include "ui/line_call.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -246,7 +247,7 @@ void MainWindow::onExit() {
                                           ui::Icon::Question, 2);
         if (answer != ui::IdYes) return;
         if (state.current && ops::DialsModem(*state.current)) hangUpModem();
-        Tarvex_Disconnect(&state.link);
+        ui::RunLineCall([this] { Tarvex_Disconnect(&state.link); });
     }
     endDialog(kIdExit);
 }

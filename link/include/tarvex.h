@@ -7,8 +7,11 @@
  *   byte 33, int32: acknowledge pause (non-zero: the caller waits 75 ms after each
  *                   Tarvex_ACK or Tarvex_NAK; set for serial and modem lines, clear for TCP/IP).
  * The rest belongs to the library. A context is used by one thread at a time: the library keeps
- * all of its state in (or reached from) the context and has no globals, so two contexts on two
- * threads are independent. The background transfer (Tarvex_UpLoadEx / Tarvex_DnLoadEx) runs on a
+ * all of its state in (or reached from) the context and has no globals but the caller's check
+ * (Tarvex_SetCallCheck), so two contexts on two threads are independent. A call made while
+ * another thread is inside a call on the same context is refused at once, changing nothing: a
+ * set-up call answers 0 (Tarvex_LastError keeps the reason it had), a terminal call
+ * TARVEX_ERROR (nothing is sent). The background transfer (Tarvex_UpLoadEx / Tarvex_DnLoadEx) runs on a
  * worker thread of the library; while it runs the caller only asks Tarvex_StLoad and
  * Tarvex_Delay on that context.
  *
@@ -99,6 +102,14 @@ static_assert(__builtin_offsetof(TarvexContext, ackPause) == TARVEX_ACK_PAUSE_OF
               "acknowledge pause at byte 33");
 static_assert(sizeof(TarvexBulk) == 16 || sizeof(void*) == 4, "three 32-bit fields on 32-bit hosts");
 #endif
+
+/* The caller's check of every call that can use the line (the set-up calls from Tarvex_SetupEx on,
+   the terminal calls, Tarvex_UpLoadEx/DnLoadEx and Tarvex_DelayEx): asked first, on the calling
+   thread, with the call's name; a non-zero answer refuses the call as a busy context does. One
+   for the process (a null check: none). A window program uses it to catch a line call made on
+   its window's thread, which would freeze the window. */
+typedef int (*TarvexCallCheck)(const char* call);
+TARVEX_API void Tarvex_SetCallCheck(TarvexCallCheck check);
 
 /* ---- set-up calls: 0 means failure ------------------------------------------------------- */
 

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "call_guard.h"
+
 namespace tarvex::link {
+
+std::atomic<TarvexCallCheck> g_callCheck{nullptr};
 
 static_assert(kStatePointerAt + sizeof(void*) <= kStateMagicAt, "state pointer fits before its check word");
 static_assert(kStateMagicAt + 4 <= TARVEX_ACK_PAUSE_OFFSET, "state words stay clear of the acknowledge pause");
@@ -39,3 +43,5 @@ void publishLine(TarvexContext* ctx, LinkState& state) {
 }
 
 }  // namespace tarvex::link
+
+extern "C" void Tarvex_SetCallCheck(TarvexCallCheck check) { tarvex::link::g_callCheck.store(check); }

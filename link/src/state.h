@@ -34,6 +34,11 @@ struct LinkState {
     int reasonKind = 0;  // TarvexReason
     std::string lineName;
     bool opened = false;  // Tarvex_Connect opened the line and no Tarvex_Disconnect closed it
+    // The thread inside a call on this context (none between calls), and how deep (a display
+    // callback of a modem call may call again): a call from any other thread meanwhile is
+    // refused at once instead of meeting the first on the session.
+    std::atomic<std::thread::id> caller{};
+    int callDepth = 0;  // the caller's own
 };
 
 // Notes why a set-up call failed; 0, so that `return refuse(...)` reads as the failure it is.

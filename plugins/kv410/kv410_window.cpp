@@ -5,17 +5,19 @@
 #include "kit/toolbox_state.h"
 #include "structure_dialog.h"
 #include "tarvex.h"
+#include "ui/line_call.h"
 
 namespace kv410 {
 
 int SendRecordStructure(kit::ToolBoxState& state, char letter, const RecordStructure& structure) {
     std::uint8_t message[kMessageBuffer];
     std::uint8_t length = static_cast<std::uint8_t>(StructureMessage(structure, message));
-    const int status = StructureStatus(Tarvex_DBG(&state.link, letter, message, &length));
+    // Off the window's thread: a silent terminal must not freeze the window for the time-out.
+    const int status = StructureStatus(ui::RunLineCall([&] { return Tarvex_DBG(&state.link, letter, message, &length); }));
     kit::LogExchange(state.historyList, QStringLiteral("Define Record Structure... of ") + QLatin1Char(letter),
                      std::nullopt, status, kit::kHistoryCap);
     // The terminal takes a new structure only after a reset; its answer tells nothing more.
-    if (status == TARVEX_ACK) Tarvex_ESC_A(&state.link, letter);
+    if (status == TARVEX_ACK) ui::RunLineCall([&] { Tarvex_ESC_A(&state.link, letter); });
     return status;
 }
 

@@ -6,13 +6,15 @@
 #include "kit/toolbox_state.h"
 #include "kv450_record.h"
 #include "tarvex.h"
+#include "ui/line_call.h"
 
 namespace kv450 {
 
 int TurnOffUpsBattery(kit::ToolBoxState& state, char letter) {
     std::uint8_t message[kMessageBuffer];
     std::uint8_t length = static_cast<std::uint8_t>(UpsMessage(message));
-    const int status = UpsStatus(Tarvex_DBG(&state.link, letter, message, &length));
+    // Off the window's thread: a silent terminal must not freeze the window for the time-out.
+    const int status = UpsStatus(ui::RunLineCall([&] { return Tarvex_DBG(&state.link, letter, message, &length); }));
     kit::LogExchange(state.historyList, QStringLiteral("Turn off UPS battery...of ") + QLatin1Char(letter),
                      std::nullopt, status, kit::kHistoryCap);
     return status;

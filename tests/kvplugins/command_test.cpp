@@ -7,13 +7,16 @@
 #include "kv480_record.h"
 #include "kv480_window.h"
 #include "modal_script.h"
+#include "paint_counter.h"
 #include "plugin_line.h"
 #include "screenshot.h"
 #include "structure_dialog.h"
+#include "ui/line_call.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,57 @@ TEST_F(CommandTest, Kv450UpsBatteryGoesToTheSelectedAddressEvenWhenNotEnabled) {
     window->command(4001);
     EXPECT_EQ(history(), QStringList({"STurn off UPS battery...of 3", "R<ERROR>"}));
     SaveScreenshot(*window, "kv450-toolbox");
+}
+
+// The UPS message and the record structure to a silent terminal run off the window's thread:
+// the window paints while the call waits out its time-out, and a click on Exit meanwhile is
+// dropped; the History says <TIMEOUT>.
+TEST_F(CommandTest, MessagesToASilentTerminalLeaveTheWindowAlive) {
+    for (const bool kv450 : {true, false}) {
+        SCOPED_TRACE(kv450 ? "KV450" : "KV410");
+        if (kv450)
+            connectLine(Model::KV450, "A");
+        line.edit('A', [](tarvex::sim::Terminal& t) { t.silent = true; });
+        if (kv450)
+            open<kv450::Kv450Window>();
+        else
+            open<kv410::Kv410Window>();
+        select('A');
+        int paints = -1;
+        bool inCall = false;
+        // Runs from the window's loop once the command's call is under way.
+        const auto during = [&] {
+            QTimer::singleShot(0, [&] {
+                inCall = ui::LineCallInProgress();
+                testsupport::PaintCounter counter(window.get());
+                window->update();
+                testsupport::waitFor([&] { return counter.count() > 0; }, 2000);
+                paints = counter.count();
+                QTest::mouseClick(testsupport::findButton(window.get(), QStringLiteral("Exit")), Qt::LeftButton);
+            });
+        };
+        testsupport::ModalScript script;
+        if (kv450) {
+            during();
+        } else {
+            script.run("Record Struct...", [&](QWidget* w) {
+                auto* d = qobject_cast<kv410::StructureDialog*>(w);
+                ASSERT_NE(d, nullptr);
+                d->controlAs<QLineEdit>(kv410::kIdNameEdit)->setText("AB");
+                during();
+                d->command(ui::IdOk);
+            });
+        }
+        window->command(4001);
+        EXPECT_TRUE(script.finish());
+        EXPECT_TRUE(inCall);
+        EXPECT_GT(paints, 0);
+        EXPECT_TRUE(window->isVisible()) << "the click on Exit was dropped";
+        EXPECT_EQ(history().value(1), QStringLiteral("R<TIMEOUT>"));
+        window.reset();
+        // The same line, its terminal now a KV410.
+        line.add('A', Model::KV410);
+    }
 }
 
 // ---- KV480

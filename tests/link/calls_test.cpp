@@ -2,7 +2,10 @@
 // host and the plug-ins rely on.
 #include "sim_fixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -492,4 +495,85 @@ TEST(LinkConnect, AnUnreachableAddressFailsWithinTheTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     EXPECT_EQ(ctx.lineOpen, 0);
     Tarvex_Done(&ctx);
+}
+
+// A call on a context that another thread is inside a call on is refused at once with a status,
+// sends nothing and leaves the line as it is: a terminal call answers TARVEX_ERROR, a set-up call
+// 0. Once the first call is over the context takes calls from any thread again.
+TEST_F(SimLineTest, ACallOnAContextBusyInAnotherThreadIsRefused) {
+    start();
+    Faults slow;
+    slow.delay = 1.0;
+    slow.delayMs = 400;
+    line.setFaults(slow);
+    std::mutex logged;
+    std::vector<std::string> requests;
+    line.setLog([&](const std::string& l) {
+        std::lock_guard<std::mutex> lock(logged);
+        requests.push_back(l);
+    });
+    std::atomic<int> first{0};
+    std::thread caller([&] {
+        char buf[TARVEX_TEXT_ROOM];
+        uint8_t len = 255;
+        first = Tarvex_GetVersion(&ctx, 'B', buf, &len);
+    });
+    // Wait until the first call's request is on the line.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (line.stats().framesIn == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(line.stats().framesIn, 1u);
+    const struct {
+        const char* call;
+        std::function<int()> run;
+        int refused;
+    } cases[] = {
+        {"Tarvex_GetVersion", [&] { char b[TARVEX_TEXT_ROOM]; uint8_t l = 255; return Tarvex_GetVersion(&ctx, 'A', b, &l); }, TARVEX_ERROR},
+        {"Tarvex_ACK", [&] { return Tarvex_ACK(&ctx, 'C'); }, TARVEX_ERROR},
+        {"Tarvex_Disconnect", [&] { return Tarvex_Disconnect(&ctx); }, 0},
+        {"Tarvex_Connect", [&] { return Tarvex_Connect(&ctx); }, 0},
+        {"Tarvex_DelayEx", [&] { int32_t v = 100; return Tarvex_DelayEx(&ctx, &v); }, 0},
+    };
+    for (const auto& c : cases) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.run(), c.refused) << c.call;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << c.call << " waited";
+        EXPECT_NE(ctx.lineOpen, 0) << c.call;
+    }
+    caller.join();
+    EXPECT_EQ(first.load(), TARVEX_OK) << "the first call went on undisturbed";
+    line.setLog(nullptr);
+    // The first call's request (and its repetitions) only: the refused calls sent nothing.
+    for (const auto& r : requests) {
+        if (r.rfind(" > ", 0) == 0) {
+            EXPECT_EQ(r.substr(0, 5), " > B ") << r;
+        }
+    }
+    line.setFaults({});
+    EXPECT_EQ(version('B'), "KV450 V2.10");
+}
+
+// The caller's check is asked first, with the call's name; a refusal sends nothing.
+TEST_F(SimLineTest, TheCallersCheckSeesEveryLineCallAndMayRefuseIt) {
+    start();
+    static std::vector<std::string> seen;
+    static bool refuse = false;
+    seen.clear();
+    Tarvex_SetCallCheck([](const char* call) -> int {
+        seen.emplace_back(call);
+        return refuse ? 1 : 0;
+    });
+    EXPECT_EQ(version('B'), "KV450 V2.10");
+    refuse = true;
+    const uint64_t before = line.stats().framesIn;
+    int status = 0;
+    version('B', &status);
+    EXPECT_EQ(status, TARVEX_ERROR);
+    EXPECT_EQ(Tarvex_Disconnect(&ctx), 0);
+    EXPECT_NE(ctx.lineOpen, 0);
+    EXPECT_EQ(line.stats().framesIn, before);
+    Tarvex_SetCallCheck(nullptr);
+    refuse = false;
+    EXPECT_EQ(seen, (std::vector<std::string>{"Tarvex_GetVersion", "Tarvex_GetVersion", "Tarvex_Disconnect"}));
+    EXPECT_NE(Tarvex_Disconnect(&ctx), 0);
 }

@@ -1,5 +1,7 @@
 // main() of every window test: offscreen, whatever the environment says (test discovery runs
 // the program too), inside one QApplication for the whole run.
+#include "ui/line_call.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     testing::InitGoogleTest(&argc, argv);
+    // A link call on the window's thread while a window is open fails the test that made it.
+    ui::CheckLinkCallsOffWindowThread(
+        [](const char* call) { ADD_FAILURE() << call << " on the window's thread, not through ui::RunLineCall"; });
     const int failed = RUN_ALL_TESTS();
     std::error_code ec;
     std::filesystem::remove_all(state, ec);

@@ -3,6 +3,10 @@
 // except on the controls that take it during a call.
 #include "ui/line_call.h"
 
+#include "tarvex.h"
+#include "ui/dialog.h"
+
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -10,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +69,39 @@ TEST(LineCall, InputDuringTheCallIsDroppedExceptOnTheControlsThatTakeIt) {
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(stopClicks, 1);
     EXPECT_TRUE(ui::TakesCommandNow(other));
+}
+
+}  // namespace
+
+namespace {
+
+// A link call on the window's thread, made by a window's handler (inside an event loop, a window
+// open), is refused and reported with its name; the same call through RunLineCall goes through.
+TEST(LineCall, ALinkCallOnTheWindowsThreadIsRefusedAndNamed) {
+    std::vector<std::string> reported;
+    ui::CheckLinkCallsOffWindowThread([&](const char* call) { reported.emplace_back(call); });
+    TarvexContext ctx{};
+    ASSERT_NE(Tarvex_Init(&ctx), 0);
+    int32_t value = 100;
+    int onWindowThread = -1, throughTheWorker = -1, outsideEveryLoop = -1;
+    {
+        ui::Dialog window;
+        QEventLoop loop;  // as the program's own loop runs a window's handlers
+        QTimer::singleShot(0, [&] {
+            onWindowThread = Tarvex_DelayEx(&ctx, &value);
+            throughTheWorker = ui::RunLineCall([&] { return Tarvex_DelayEx(&ctx, &value); });
+            loop.quit();
+        });
+        loop.exec();
+        outsideEveryLoop = Tarvex_DelayEx(&ctx, &value);
+    }
+    Tarvex_Done(&ctx);
+    ui::CheckLinkCallsOffWindowThread(
+        [](const char* call) { ADD_FAILURE() << call << " on the window's thread, not through ui::RunLineCall"; });
+    EXPECT_EQ(onWindowThread, 0);
+    EXPECT_NE(throughTheWorker, 0);
+    EXPECT_NE(outsideEveryLoop, 0) << "a test's own step";
+    EXPECT_EQ(reported, std::vector<std::string>{"Tarvex_DelayEx"});
 }
 
 }  // namespace

@@ -13,15 +13,29 @@ CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId, std::int
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
     CloseBoxActsDuringLineCalls(this);
-    // The line's answer time-out for the copy; a taken value is given back as 0 at the end.
-    if (Tarvex_DelayEx(ctx_, &holder_) != 0) holder_ = 0;
 }
 
 CopyWindow::~CopyWindow() {
     if (!finished_) {
-        Tarvex_DelayEx(ctx_, &holder_);
         timer_.stop();
+        giveBackTimeout();
     }
+}
+
+void CopyWindow::firstPaint() {
+    // The line's answer time-out for the copy, from before its first block; a taken value is
+    // given back as 0 at the end.
+    if (RunLineCall([this] { return Tarvex_DelayEx(ctx_, &holder_); }) != 0) {
+        holder_ = 0;
+        held_ = true;
+    }
+    started_ = true;
+}
+
+void CopyWindow::giveBackTimeout() {
+    if (!held_) return;
+    held_ = false;
+    RunLineCall([this] { Tarvex_DelayEx(ctx_, &holder_); });
 }
 
 void CopyWindow::placeStop(QWidget* stop) { TakesInputDuringLineCalls(stop); }
@@ -44,8 +58,8 @@ void CopyWindow::stop() {
 
 void CopyWindow::finish(int result) {
     finished_ = true;
-    Tarvex_DelayEx(ctx_, &holder_);
     timer_.stop();
+    giveBackTimeout();
     endDialog(result);
 }
 

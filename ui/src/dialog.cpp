@@ -21,7 +21,10 @@ constexpr const char* kIdProperty = "controlId";
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent) {
     setSizeGripEnabled(false);
+    NoteWindowOpen(1);
 }
+
+Dialog::~Dialog() { NoteWindowOpen(-1); }
 
 QWidget* Dialog::control(int id) const {
     const auto children = findChildren<QWidget*>();

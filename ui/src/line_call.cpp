@@ -1,5 +1,7 @@
 #include "ui/line_call.h"
 
+#include "tarvex.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -76,6 +78,22 @@ private:
 };
 
 int g_depth = 0;  // line calls of the window's thread in progress (nested through the local loop)
+int g_windows = 0;  // Dialogs that exist (window's thread only)
+
+std::function<void(const char*)>& CheckReport() {
+    static std::function<void(const char*)> report;
+    return report;
+}
+
+int CheckLinkCall(const char* call) {
+    // The worker's calls, the library's own threads' and any other thread's pass; so does the
+    // window's thread while no window is open, and outside every event loop (before the
+    // program's loop starts; a test's own steps).
+    if (!qApp || QThread::currentThread() != qApp->thread() || g_windows == 0) return 0;
+    if (QThread::currentThread()->loopLevel() == 0) return 0;
+    if (const auto& report = CheckReport()) report(call ? call : "a link call");
+    return 1;
+}
 
 bool TakesInput(const QObject* o) {
     for (const QObject* p = o; p; p = p->parent()) {
@@ -197,6 +215,25 @@ bool BlockedByModalWindow(const QWidget* w) {
 bool TakesCommandNow(const QWidget* source) {
     if (BlockedByModalWindow(source)) return false;
     return !LineCallInProgress() || TakesInput(source);
+}
+
+void CheckLinkCallsOffWindowThread(std::function<void(const char* call)> report) {
+    CheckReport() = std::move(report);
+    Tarvex_SetCallCheck(&CheckLinkCall);
+}
+
+void NoteWindowOpen(int change) {
+    g_windows += change;
+#ifndef NDEBUG
+    static const bool checked = [] {
+        if (!CheckReport())
+            CheckLinkCallsOffWindowThread([](const char* call) {
+                qFatal("%s on the window's thread: line calls go through ui::RunLineCall", call);
+            });
+        return true;
+    }();
+    (void)checked;
+#endif
 }
 
 void CloseBoxActsDuringLineCalls(QWidget* window) {

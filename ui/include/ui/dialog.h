@@ -36,6 +36,7 @@ class Dialog : public QDialog {
     Q_OBJECT
 public:
     explicit Dialog(QWidget* parent = nullptr);
+    ~Dialog() override;
 
     // The child control with this id, or nullptr.
     QWidget* control(int id) const;

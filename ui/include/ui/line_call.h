@@ -56,6 +56,18 @@ bool TakesCommandNow(const QWidget* source);
 // True when a modal window other than w's own (or one of w's) is up: w takes no input.
 bool BlockedByModalWindow(const QWidget* w);
 
+// The check that no link call runs on the window's thread while a window is open (a call there
+// would freeze the windows for its whole time-out): the link library asks it before each call
+// that can use the line; a call on the window's thread, not through RunLineCall, is refused
+// (TARVEX_ERROR, or 0 for a set-up call) and given to report with its name. Debug builds put it
+// in place with the first window and end the program on such a call; the window tests report
+// it as a failure of the test. Calls before the first window opens and after the last one has
+// closed (the program's start and end) pass, and so do calls made outside every event loop (a
+// window test's own steps; the program's windows always run inside one).
+void CheckLinkCallsOffWindowThread(std::function<void(const char* call)> report);
+// The Dialog base counts the open windows for the check.
+void NoteWindowOpen(int change);
+
 // Runs f on the window's thread, queued behind its events: for a call's callbacks that touch
 // windows. From the window's thread itself f runs at once.
 void OnWindowThread(QWidget* context, std::function<void()> f);
