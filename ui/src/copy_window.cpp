@@ -16,20 +16,21 @@ CopyWindow::CopyWindow(QWidget* parent, TarvexContext* ctx, int stopId, std::int
 }
 
 CopyWindow::~CopyWindow() {
-    if (!finished_) {
-        timer_.stop();
-        giveBackTimeout();
+    timer_.stop();
+    // A window closed without finishing (its parent went first) gives the time-out back too,
+    // without waiting: nothing of a window half gone may run in a wait's loop.
+    if (held_) {
+        PostToLineWorker([ctx = ctx_, value = holder_]() mutable { Tarvex_DelayEx(ctx, &value); });
     }
 }
 
-void CopyWindow::firstPaint() {
+void CopyWindow::takeTimeout() {
     // The line's answer time-out for the copy, from before its first block; a taken value is
     // given back as 0 at the end.
     if (RunLineCall([this] { return Tarvex_DelayEx(ctx_, &holder_); }) != 0) {
         holder_ = 0;
         held_ = true;
     }
-    started_ = true;
 }
 
 void CopyWindow::giveBackTimeout() {
@@ -67,6 +68,10 @@ void CopyWindow::tick() {
     if (!started_ || busy_ || finished_) return;
     if (!pacer_.due(TickCount())) return;
     busy_ = true;
+    if (!timeoutTaken_) {
+        timeoutTaken_ = true;
+        takeTimeout();
+    }
     if (!beforeBlock() || finished_) return;
     block();
     if (finished_) return;

@@ -204,6 +204,21 @@ void RunOnLineWorker(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
+void PostToLineWorker(std::function<void()> work) {
+    LineWorker& worker = LineWorker::instance();
+    if (worker.onWorker()) {
+        work();
+        return;
+    }
+    worker.post([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // Nobody waits for it: a failure has nowhere to go.
+        }
+    });
+}
+
 bool LineCallInProgress() { return g_depth > 0; }
 
 bool BlockedByModalWindow(const QWidget* w) {

@@ -34,7 +34,7 @@ public:
     QTimer& timer() { return timer_; }
 
 protected:
-    void firstPaint() override;
+    void firstPaint() override { started_ = true; }
     // The frame's close (the close box, Alt+F4) is "Stop", during a block as well.
     void closeBox() override { command(stopId_); }
 
@@ -55,6 +55,7 @@ protected:
 private:
     void tick();
     void stop();
+    void takeTimeout();
     void giveBackTimeout();
 
     TarvexContext* ctx_;
@@ -63,7 +64,8 @@ private:
     BlockPacer pacer_;
     std::int32_t holder_ = kTransferTimeout;
     bool started_ = false;
-    bool held_ = false;  // the answer time-out is the copy's
+    bool timeoutTaken_ = false;  // asked for, at the first tick
+    bool held_ = false;          // the answer time-out is the copy's
     bool busy_ = false;
     bool finished_ = false;
     bool stopAsked_ = false;

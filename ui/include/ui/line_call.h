@@ -39,6 +39,10 @@ auto RunLineCall(F&& call) -> std::invoke_result_t<F&> {
     }
 }
 
+// Queues work on the line worker behind what is queued already and returns at once: for what a
+// window that is going away gives back to the line.
+void PostToLineWorker(std::function<void()> work);
+
 // True while a line call of the window's thread is in progress.
 bool LineCallInProgress();
 
