@@ -85,11 +85,43 @@ void Report::summarise(std::string_view command, int exitCode) {
 void Report::result(const std::string& text, const nlohmann::json& object) {
     if (options_.quiet) return;
     std::lock_guard<std::mutex> hold(mutex_);
-    if (options_.json)
+    if (options_.json && object.is_object() && !object.contains("type") && !command_.empty()) {
+        nlohmann::json typed = object;
+        typed["type"] = command_;
+        std::cout << typed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else if (options_.json) {
         std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
     else
         std::cout << SafeColumns(text) << '\n';
     std::cout.flush();
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+void Report::retrying(int attempt, int of, double waitSeconds) {
+    std::vector<std::pair<std::string, int>> locations;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        locations = locations_;
+    }
+    const std::string text = "ILine not reached (exit 3): try " + std::to_string(attempt + 1) + " of " +
+                             std::to_string(of + 1) + " in " + SecondsText(waitSeconds) + " s";
+    if (locations.empty()) writeHistory("", '\0', text);
+    for (const auto& l : locations) writeHistory(l.first, '\0', text);
+    if (options_.verbose) return;  // the History line went to stderr already
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!options_.quiet) std::cerr << "tarvex: " << text.substr(1) << '\n';
+}
+
+void Report::startAgain() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    worst_ = kExitOk;
+    for (auto& l : locations_) l.second = kExitOk;
 }
 
 void Report::note(int code, std::string_view location) {

@@ -46,8 +46,11 @@ public:
 
     const CommonOptions& options() const { return options_; }
 
-    // A result: the text line in text mode, the object in JSON mode; nothing with --quiet.
+    // A result: the text line in text mode, the object in JSON mode; nothing with --quiet. An
+    // object without a "type" gets the command's name as its type (setCommand: "clock",
+    // "fleet-list" for fleet list), so that a script can tell every line of the output apart.
     void result(const std::string& text, const nlohmann::json& object);
+    void setCommand(std::string name) { command_ = std::move(name); }
 
     // A failure: "tarvex: <location>: <address>: <reason>" on stderr (parts left out when empty),
     // the remedy (when there is one) on a line of its own after it, and in JSON mode an object
@@ -77,6 +80,11 @@ public:
     // <command>: exit <code>" with that location's own worst code; one line without a location
     // when it touched none and failed (other than in its usage).
     void summarise(std::string_view command, int exitCode);
+    // Before the next try of --retries: "Try n of m again in S s" in the journal for each
+    // location the run touched, and on stderr with --verbose.
+    void retrying(int attempt, int of, double waitSeconds);
+    // The next try counts afresh: the worst code so far is forgotten.
+    void startAgain();
 
 private:
     void writeHistory(std::string_view location, char address, std::string_view line);
@@ -86,9 +94,13 @@ private:
     std::mutex mutex_;
     int worst_ = kExitOk;
     std::string runId_;
+    std::string command_;
     std::vector<std::pair<std::string, int>> locations_;  // in the order first met, worst code
     bool journalWarned_ = false;
 };
+
+// "60", "2.5": seconds as an operator writes them.
+std::string SecondsText(double seconds);
 
 // The configuration a command works on.
 struct Configuration {

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
 
@@ -19,21 +21,23 @@ const char kExitCodes[] =
     "  4  a local file could not be read, written or made\n"
     "  5  the line is in use by TarvexApp or another tarvex; for a location change: TarvexApp has\n"
     "     the configuration open\n"
-    "  6  stopped (Ctrl-C, SIGTERM): the copy or poll ended as \"Stop\" ends it\n"
+    "  6  stopped (Ctrl-C, SIGTERM, --deadline): the copy or poll ended as \"Stop\" ends it\n"
     "  7  the record store could not be opened, or refused or failed a step\n"
     "\n"
     "man tarvex; unattended use step by step: /usr/share/doc/tarvex/unattended.md\n"
     "(docs/unattended.md in the source tree).\n";
 
-// The first word that is no option, skipping the value of --config: the command's name.
-std::string CommandWord(int argc, char** argv) {
+// The first word that is no option, skipping the values of the program's options that take
+// one (--config FILE, --retries N ...): the command's name.
+std::string CommandWord(int argc, char** argv, const CLI::App& app) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--config") {
-            ++i;
+        if (a.size() > 1 && a[0] == '-') {
+            const CLI::Option* o = a.find('=') == std::string::npos ? app.get_option_no_throw(a) : nullptr;
+            if (o && o->get_items_expected_min() > 0) ++i;  // a flag takes none
             continue;
         }
-        if (!a.empty() && a[0] != '-') return a;
+        if (!a.empty()) return a;
     }
     return {};
 }
@@ -97,6 +101,16 @@ int main(int argc, char** argv) {
     CLI::Option* quiet = app.add_flag("--quiet,-q", common.quiet, "Nothing on stdout; failures still on stderr");
     CLI::Option* verbose = app.add_flag("--verbose,-v", common.verbose, "The History lines on stderr as well");
     quiet->excludes(verbose);
+    int retries = 0;
+    double retryWait = 60, deadline = 0;
+    app.add_option("--retries", retries,
+                   "Run the command again up to N times when its line could not be reached or dropped (exit 3)")
+        ->check(CLI::Range(0, 100));
+    app.add_option("--retry-wait", retryWait, "Seconds between the tries of --retries (default 60)")
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--deadline", deadline,
+                   "Seconds the whole run may take, its tries included; then it ends as a stop does (exit 6)")
+        ->check(CLI::Range(0.0, 7 * 86400.0));
 
     cli::Commands commands;
     cli::AddInfoCommands(app, commands);
@@ -112,8 +126,8 @@ int main(int argc, char** argv) {
 #endif
 
     try {
-        const std::string word = CommandWord(argc, argv);
-        const auto known = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; });
+        const std::string word = CommandWord(argc, argv, app);
+        const auto known = app.get_subcommands([&](const CLI::App* sub) { return sub->check_name(word); });
         if (!word.empty() && known.empty())
             throw CLI::ParseError("unknown command '" + word + "' (tarvex --help lists them)", cli::kExitUsage);
         app.parse(argc, argv);
@@ -128,19 +142,39 @@ int main(int argc, char** argv) {
     }
 
     cli::WatchForStop();
+    const auto started = std::chrono::steady_clock::now();
+    if (deadline > 0) cli::SetDeadline(started + std::chrono::milliseconds(static_cast<int64_t>(deadline * 1000)));
     cli::Report report(common);
     const CLI::App* named = Named(app, commands);
+    if (named != &app) {
+        // "fleet list" gives its objects the type "fleet-list".
+        std::string type = UsageName(named).substr(7);
+        std::replace(type.begin(), type.end(), ' ', '-');
+        report.setCommand(type);
+    }
     std::string error;
     int code = cli::kExitUsage;
     bool ran = false;
     for (const cli::Command& c : commands) {
         if (!c.app->parsed()) continue;
         ran = true;
-        // The fleet's commands work on the store and read no configuration unless they need it.
-        std::optional<cli::Configuration> config;
-        if (c.needsConfiguration) config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
-        else config.emplace();
-        code = config ? c.run(report, *config) : report.fail(cli::kExitLocalFile, "", '\0', error);
+        for (int attempt = 0;; ++attempt) {
+            // The fleet's commands work on the store and read no configuration unless they need it.
+            std::optional<cli::Configuration> config;
+            if (c.needsConfiguration) config = cli::LoadConfiguration(common.config, &error, c.mayCreateConfiguration);
+            else config.emplace();
+            code = config ? c.run(report, *config) : report.fail(cli::kExitLocalFile, "", '\0', error);
+            // A line that could not be reached or dropped may be back a little later; nothing
+            // else gets better by asking again.
+            if (code != cli::kExitLine || attempt >= retries || cli::StopRequested()) break;
+            report.retrying(attempt + 1, retries, retryWait);
+            if (!cli::WaitUnlessStopped(std::chrono::milliseconds(static_cast<int64_t>(retryWait * 1000)))) break;
+            report.startAgain();
+        }
+        // A run that ended well just as the deadline came is left as it ended.
+        if (code != cli::kExitOk && cli::DeadlinePassed())
+            code = report.fail(cli::kExitStopped, "", '\0',
+                               "the --deadline of " + cli::SecondsText(deadline) + " s passed; the run ended as a stop ends it");
         break;
     }
     if (!ran) return report.fail(cli::kExitUsage, "", '\0', "no command");

@@ -1,6 +1,8 @@
 #include "stop.h"
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace cli {
 
@@ -10,6 +12,7 @@ volatile std::sig_atomic_t g_stop = 0;
 // Lock-free, so the handler may set it.
 std::atomic<bool> g_stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<std::chrono::steady_clock::rep> g_deadline{0};  // ticks since the clock's epoch; 0: none
 
 extern "C" void OnStopSignal(int) {
     g_stop = 1;
@@ -23,7 +26,31 @@ void WatchForStop() {
     std::signal(SIGTERM, OnStopSignal);
 }
 
-bool StopRequested() { return g_stop != 0; }
+void SetDeadline(std::chrono::steady_clock::time_point when) {
+    const auto ticks = when.time_since_epoch().count();
+    g_deadline = ticks != 0 ? ticks : 1;
+    // A drain looks at the flag alone: it is raised when the moment comes.
+    std::thread([when] {
+        std::this_thread::sleep_until(when);
+        g_stopFlag.store(true);
+    }).detach();
+}
+
+bool DeadlinePassed() {
+    const auto ticks = g_deadline.load();
+    return ticks != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= ticks;
+}
+
+bool StopRequested() { return g_stop != 0 || DeadlinePassed(); }
+
+bool WaitUnlessStopped(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (StopRequested()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !StopRequested();
+}
 
 const std::atomic<bool>* StopFlag() { return &g_stopFlag; }
 

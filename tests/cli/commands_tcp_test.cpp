@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 using tarvex::sim::Model;
 using namespace clitest;
 
@@ -263,6 +266,96 @@ TEST_F(TcpLine, AMissingConfigurationIsALocalFileErrorNamingTheFile) {
     const Ran r = RunTarvex({"--config", (dir / "none.cfg").string(), "locations"}, dir);
     EXPECT_EQ(r.exit, 4);
     EXPECT_NE(r.err.find((dir / "none.cfg").string() + ": no configuration file"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What an operator of an unattended line reaches for: tries again for a line that is not
+// there yet, an overall deadline, the last run of each location, a type on every JSON object.
+TEST_F(TcpLine, RetriesWaitForALineThatComesBack) {
+    // A port nobody serves yet; the line comes up while tarvex waits between its tries.
+    tarvex::sim::Line& later = newLine();
+    later.add('A', Model::KV450);
+    int free = 0;
+    {
+        tarvex::sim::Server probe(later);
+        free = probe.startTcp(0);
+        probe.stop();
+    }
+    ASSERT_GT(free, 0);
+    tcpLocation("Later", "A", free);
+    const Ran down = tarvex({"--retries", "2", "--retry-wait", "0.2", "terminals", "Later"});
+    EXPECT_EQ(down.exit, 3);
+    EXPECT_EQ(std::count(down.err.begin(), down.err.end(), '\n'), 5) << "three failures, two notes of a try: " << down.err;
+    EXPECT_NE(down.err.find("tarvex: Line not reached (exit 3): try 3 of 3 in 0.2 s"), std::string::npos) << down.err;
+    auto j = journalEntries();
+    EXPECT_EQ(j.back(), "tarvex\tLater\t-\tInfo\tRun ID terminals: exit 3");
+    EXPECT_EQ(std::count(j.begin(), j.end(), "tarvex\tLater\t-\tInfo\tLine not reached (exit 3): try 2 of 3 in 0.2 s"), 1);
+
+    std::unique_ptr<tarvex::sim::Server> server;
+    std::thread starter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        server = std::make_unique<tarvex::sim::Server>(later);
+        server->startTcp(static_cast<uint16_t>(free));
+    });
+    const Ran up = tarvex({"--retries", "10", "--retry-wait", "0.3", "terminals", "Later"});
+    starter.join();
+    if (server) server->stop();
+    EXPECT_EQ(up.exit, 0) << up.err;
+    EXPECT_EQ(up.out, "A:\\\tKV450 V2.10\n");
+    j = journalEntries();
+    EXPECT_EQ(j.back(), "tarvex\tLater\t-\tInfo\tRun ID terminals: exit 0") << "the run's code is the last try's";
+}
+
+TEST_F(TcpLine, ADeadlineEndsTheRunAsAStopDoes) {
+    line.edit('B', [](tarvex::sim::Terminal& t) { t.silent = true; });
+    core::SetFieldText(config.locations[0].timeout, "5");
+    const auto start = std::chrono::steady_clock::now();
+    const Ran r = tarvex({"--deadline", "1", "poll", "North depot"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit, 6) << r.err;
+    EXPECT_NE(r.err.find("tarvex: the --deadline of 1 s passed"), std::string::npos) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(15)) << "not every silent answer waited out";
+}
+
+TEST_F(TcpLine, LastShowsTheLastRunOfEachLocationAndEveryJsonObjectHasAType) {
+    tarvex::sim::Line& other = newLine();
+    other.add('A', Model::KV450);
+    const int otherPort = serve(other);
+    tcpLocation("South", "A", otherPort);
+    EXPECT_EQ(tarvex({"reset", "North depot", "B"}).exit, 0);
+    EXPECT_EQ(tarvex({"terminals", "South"}).exit, 0);
+    line.edit('B', [](tarvex::sim::Terminal& t) { t.silent = true; });
+    EXPECT_EQ(tarvex({"terminals", "North depot"}).exit, 1);
+
+    const Ran last = tarvex({"last"});
+    ASSERT_EQ(last.exit, 0) << last.err;
+    const auto lines = Lines(last.out);
+    ASSERT_EQ(lines.size(), 2u) << last.out;
+    EXPECT_NE(lines[0].find("North depot\t"), std::string::npos);
+    EXPECT_NE(lines[0].find("\tterminals\texit 1\t"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\tterminals\texit 0\t"), std::string::npos) << lines[1];
+    const Ran one = tarvex({"--json", "status", "South"});
+    ASSERT_EQ(one.exit, 0) << one.err;
+    const auto o = nlohmann::json::parse(Lines(one.out).at(0));
+    EXPECT_EQ(o["type"], "last");
+    EXPECT_EQ(o["location"], "South");
+    EXPECT_EQ(o["exit"], 0);
+    EXPECT_EQ(o["command"], "terminals");
+
+    // Every object a command prints says what it is.
+    line.edit('B', [](tarvex::sim::Terminal& t) { t.silent = false; });
+    for (const auto& [args, type] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--json", "locations"}, "location"},
+             {{"--json", "terminals", "South"}, "terminal"},
+             {{"--json", "reset", "South", "A"}, "reset"},
+             {{"--json", "clock", "South"}, "clock"},
+         }) {
+        const Ran r = tarvex(args);
+        for (const auto& l : Lines(r.out)) EXPECT_EQ(nlohmann::json::parse(l)["type"], type) << l;
+    }
 }
 
 }  // namespace
