@@ -220,6 +220,33 @@ pid_t StartTarvex(const std::vector<std::string>& args, const fs::path& scratch)
     ::_exit(127);
 }
 
+TEST_F(Poll, ADeadlineEndsALongDrainBeforeItsNextRequest) {
+    // Three thousand records, each answer held back a little: a drain of several seconds.
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    std::string all;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string record = "R" + std::to_string(i) + "\n";
+        queue(line, 'A', record);
+        all += record;
+    }
+    tarvex::sim::Faults slow;
+    slow.delay = 1;
+    slow.delayMs = 40;
+    line.setFaults(slow);
+    tcpLocation("Slow", "A", serve(line), "5");
+    const Ran r = tarvex({"--deadline", "0.5", "poll", "Slow"});
+    line.setFaults({});
+    EXPECT_EQ(r.exit, 6) << r.err;
+    EXPECT_NE(r.err.find("the --deadline of 0.5 s passed"), std::string::npos) << r.err;
+    const std::size_t left = queued(line, 'A');
+    EXPECT_GT(left, 0u) << "the drain went on past the deadline";
+    // What was written was acknowledged, once each, in order; the rest waits for the next poll.
+    const std::string written = ReadFile(local("Poll.Dat"));
+    EXPECT_EQ(written, all.substr(0, written.size()));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n') + left, 3000u);
+}
+
 TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
     tarvex::sim::Line& line = newLine();
     serveSilentAThenB(line);
