@@ -5,6 +5,10 @@
 #include "ports_file.h"
 #include "tarvex/sim/pty_front.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 using tarvex::sim::Model;
 using namespace clitest;
 
@@ -179,6 +183,61 @@ TEST_F(SerialLine, APortMapDeviceThatIsNoSerialDeviceIsRefusedByName) {
         EXPECT_EQ(r.exit, 3) << c.device;
         EXPECT_NE(r.err.find(c.device + ": " + c.says), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(dir / "plain"), "not a port") << "nothing written to it";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's reasons for a port that cannot be opened, on stderr, in --json and in the
+// journal; a port this user may not open gets the group remedy. (A read-only kernel file
+// refuses writing even to the superuser, as a device of another group refuses a user.)
+TEST_F(SerialLine, APortThatCannotBeOpenedSaysWhyAndTheRemedy) {
+    const struct {
+        std::string device;
+        std::string reason;
+        bool remedy;
+    } cases[] = {
+        {"/dev/tarvex-no-such-port", "No such file or directory", false},
+        {"/sys/kernel/notes", "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        if (!fs::exists(c.device) && c.remedy) GTEST_SKIP() << "no " << c.device << " here";
+        PortsFileEntry entry(c.device);
+        ASSERT_NE(entry.number(), 0);
+        config = {};
+        location("Bench", core::kTypeDirect, "A").comm.port = static_cast<std::uint8_t>(entry.number());
+        const std::string com = "COM" + std::to_string(entry.number());
+
+        const Ran r = tarvex({"terminals", "Bench"});
+        EXPECT_EQ(r.exit, 3);
+        const auto lines = Lines(r.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("tarvex: Bench: line " + com + " not reached", 0), 0u) << r.err;
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("dialout") != std::string::npos, c.remedy) << r.err;
+        if (c.remedy) {
+            ASSERT_EQ(lines.size(), 2u) << "the remedy on a line of its own: " << r.err;
+            EXPECT_NE(lines[1].find("sudo adduser $USER dialout"), std::string::npos) << r.err;
+        }
+
+        const Ran j = tarvex({"--json", "terminals", "Bench"});
+        const auto o = nlohmann::json::parse(Lines(j.out).at(0));
+        EXPECT_EQ(o["type"], "error");
+        EXPECT_EQ(o["exit"], 3);
+        EXPECT_NE(o["error"].get<std::string>().find(c.reason), std::string::npos) << o.dump();
+        EXPECT_EQ(o.contains("remedy"), c.remedy) << o.dump();
+
+        const auto journal = journalEntries();
+        EXPECT_NE(std::find_if(journal.begin(), journal.end(),
+                               [&](const std::string& l) {
+                                   return l.rfind("tarvex\tBench\t-\tInfo\tline " + com + " not reached", 0) == 0 &&
+                                          l.find(c.reason) != std::string::npos;
+                               }),
+                  journal.end())
+            << "the failure and its reason are in the journal";
     }
 }
 
