@@ -219,6 +219,16 @@ TEST_F(TcpLine, ASilentTerminalFailsTheCommandAndTheOthersStillAnswer) {
     EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tNorth depot\tB\tInfo\tno answer to the version request <TIMEOUT>"),
               j.end());
     EXPECT_EQ(j.back(), "tarvex\tNorth depot\t-\tInfo\tRun ID terminals: exit 1");
+
+    // A copy from it as well.
+    const Ran g = tarvex({"get", "North depot", "B:EMPLOYEE.TXT", (dir / "got.txt").string()});
+    EXPECT_EQ(g.exit, 1) << g.err;
+    EXPECT_NE(g.err.find("<TIMEOUT>"), std::string::npos) << g.err;
+    EXPECT_FALSE(fs::exists(dir / "got.txt"));
+    const auto after = journalEntries();
+    EXPECT_GT(std::count(after.begin(), after.end(), "tarvex\tNorth depot\tB\tRecv\t<TIMEOUT>"),
+              std::count(j.begin(), j.end(), "tarvex\tNorth depot\tB\tRecv\t<TIMEOUT>"));
+    EXPECT_EQ(after.back(), "tarvex\tNorth depot\t-\tInfo\tRun ID get: exit 1");
 }
 
 TEST_F(TcpLine, ALineHeldByTheWindowIsRefusedNamingTheHolder) {
