@@ -2,7 +2,8 @@
 
 #include "core/address.h"
 #include "core/config_block.h"
-#include "fleet_drain.h"
+#include "fleet_sink.h"
+#include "ops/poll.h"
 #include "fleet_store.h"
 #include "poll_run.h"
 #include "session.h"
@@ -36,12 +37,14 @@ std::string HostName() {
 
 // The leases this poller holds, renewed on a connection of their own every third of the lease's
 // length, so that a drain of thousands of records keeps its line. A lease found taken over is
-// marked lost: its drain stops before the next request (its commits would be refused anyway).
+// marked lost and its drain's stop flag raised, as it is for every lease on SIGTERM: the drain
+// stops before its next request (a lost lease's commits would be refused anyway).
 class LeaseKeeper {
 public:
     struct Held {
         store::Lease lease;
         std::atomic<bool> lost{false};
+        std::atomic<bool> stop{false};  // the drain's stop flag: lost, or a stop asked
     };
 
     LeaseKeeper(std::unique_ptr<store::Store> db, store::Micros lease) : db_(std::move(db)), lease_(lease) {
@@ -71,12 +74,17 @@ private:
     void run() {
         std::unique_lock<std::mutex> hold(mutex_);
         const auto period = std::chrono::microseconds(std::max<store::Micros>(lease_ / 3, 100'000));
-        while (!wake_.wait_for(hold, period, [this] { return ending_; })) {
+        auto renewAt = std::chrono::steady_clock::now() + period;
+        // Woken often to pass a stop on at once; the renewals keep their own period.
+        while (!wake_.wait_for(hold, std::chrono::milliseconds(50), [this] { return ending_; })) {
+            const bool stopping = StopRequested();
+            const bool renewing = std::chrono::steady_clock::now() >= renewAt;
+            if (renewing) renewAt += period;
             for (Held& h : held_) {
-                if (h.lost) continue;
-                if (!db_->renew(h.lease, lease_) && db_->error().empty()) h.lost = true;
+                if (renewing && !h.lost && !db_->renew(h.lease, lease_) && db_->error().empty()) h.lost = true;
                 // A store that failed to answer: tried again next period; the drain's own commits
                 // find out whether the store is gone.
+                if (stopping || h.lost) h.stop = true;
             }
         }
     }
@@ -125,7 +133,8 @@ LineRun PollLine(Report& report, store::Store& db, const store::Lease& lease, Le
     }
     report.exchange(lease.name, '\0', std::string("Polling"), std::nullopt, 0);
 
-    const auto stop = [&] { return StopRequested() || held.lost.load(); };
+    const auto stop = [&] { return StopRequested() || held.stop.load(); };
+    StoreSink sink(db, lease);
     ops::PollPasses passes = ops::PollPasses::All();
     std::string pending = addresses, silent, gaveUp;
     std::vector<int> otherAnswers(core::kAddressCount, 0);
@@ -143,33 +152,35 @@ LineRun PollLine(Report& report, store::Store& db, const store::Lease& lease, Le
             continue;
         }
         const char letter = core::AddressLetter(tick.index);
-        const StoreDrain d = DrainIntoStore(session.link(), letter, db, lease, stop);
-        passes.answered(d.drain.answers);
+        const ops::DrainResult drain =
+            ops::DrainAddress(session.link(), letter, sink, nullptr, ops::Pause::AsLineAsks, &held.stop);
+        passes.answered(drain.answers);
         passes.advance();
-        run.end.records += d.drain.records;
+        run.end.records = sink.stored();
         const auto done = [&](std::string* into) {
             const std::size_t at = pending.find(letter);
             if (at == std::string::npos) return;
             pending.erase(at, 1);
             if (into) *into += letter;
         };
-        switch (d.drain.end) {
+        switch (drain.end) {
             case ops::DrainEnd::EndOfRecords: done(nullptr); break;
             case ops::DrainEnd::TimedOut: done(&silent); break;
             // A terminal drawing a new epoch for every answer: polled no more in this run.
             case ops::DrainEnd::Confused: done(&gaveUp); break;
             case ops::DrainEnd::FileHeld: break;  // a poll file's end; the store has no file
             case ops::DrainEnd::GaveUp:
-                if (!d.drain.stopped && ++otherAnswers[static_cast<std::size_t>(tick.index)] >= kPollGiveUpPasses)
+                if (!drain.stopped && ++otherAnswers[static_cast<std::size_t>(tick.index)] >= kPollGiveUpPasses)
                     done(&gaveUp);
                 break;
             case ops::DrainEnd::WriteFailed:
                 failed = true;
-                run.storeFailed = !d.fenced;
-                run.end.result = d.fenced ? "taken over" : "store failed";
-                run.end.failure = d.error;
-                report.fail(d.fenced ? kExitTerminal : kExitStore, lease.name, letter,
-                            (d.fenced ? "lease lost, record left on the terminal: " : "store failed, record left on the terminal: ") + d.error);
+                run.storeFailed = !sink.fenced();
+                run.end.result = sink.fenced() ? "taken over" : "store failed";
+                run.end.failure = drain.error;
+                report.fail(sink.fenced() ? kExitTerminal : kExitStore, lease.name, letter,
+                            (sink.fenced() ? "lease lost, records left on the terminal: "
+                                           : "store failed, records left on the terminal: ") + drain.error);
                 break;
         }
     }

@@ -69,7 +69,7 @@ TEST_F(FleetRun, TheServerCrashesMidPollAndComesBackNothingAcknowledgedIsLost) {
     // The poller takes the server up again once it is back and finishes; its exit code tells
     // that the store failed on the way.
     EXPECT_EQ(wait(p), 7) << p.errors();
-    EXPECT_NE(p.errors().find("store failed, record left on the terminal"), std::string::npos) << p.errors();
+    EXPECT_NE(p.errors().find("store failed, records left on the terminal"), std::string::npos) << p.errors();
     expectEveryRecordOnce(url);
 }
 
