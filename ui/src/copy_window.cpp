@@ -75,6 +75,14 @@ void CopyWindow::tick() {
     if (!beforeBlock() || finished_) return;
     block();
     if (finished_) return;
+    if (ctx_ && ctx_->lineOpen == 0) {
+        // The line went away under the copy (the peer closed it, the device was pulled): no
+        // block can move any more, and retrying would only say "not answering" for ever. The
+        // copy ends as a stop does, without the stop's call on the line; the window that
+        // started it says that the line was lost.
+        finish(IdCancel);
+        return;
+    }
     if (stopAsked_) {
         stop();
         return;

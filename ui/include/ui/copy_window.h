@@ -2,8 +2,9 @@
 // ticks every 50 ms and moves at most one block per 50 ms counted from the end of the previous
 // block; while it is open the line's answer time-out is held at 7500 ms (Tarvex_DelayEx) and
 // given back when it ends; its "Stop" is taken while a block's call runs (the calls run off the
-// window's thread) and acts once that block is over. A window built on it lays out its own
-// controls and says what one block and a stop do.
+// window's thread) and acts once that block is over. A copy whose line closed under it (the
+// context's line-open flag clear after a block) ends at once with Cancel, as a stop does. A
+// window built on it lays out its own controls and says what one block and a stop do.
 #pragma once
 
 #include "tarvex.h"
