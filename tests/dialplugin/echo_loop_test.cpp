@@ -38,6 +38,16 @@ struct FakeModem {
         s.tick = [this] { return now; };
         return s;
     }
+    // The same, its pauses taken from the clock and recorded.
+    EchoSource pacedSource() {
+        EchoSource s = source();
+        s.pause = [this](std::uint32_t ms) {
+            pauses.push_back(ms);
+            now += ms;
+        };
+        return s;
+    }
+    std::vector<std::uint32_t> pauses;
 };
 
 TEST(EchoUntilAnswer, StopsAtTheFirstAnswerAfterTheBurst) {
@@ -102,6 +112,38 @@ TEST(EchoLoop, DetectionWaitsForThePickedUpCall) {
     const std::uint32_t started = m.now;
     EXPECT_EQ(EchoLoop(m.source(), buf, mark, EchoUntil::PickedUp), 0);
     EXPECT_EQ(m.now - started, 5000u) << "a ring alone is no pick-up";
+}
+
+// An echo that answers at once with nothing (a line without a modem): the wait still ends at its
+// limit, but its passes are paced, not spun, and nothing is handed to the History for them.
+TEST(EchoLoop, AnInstantSilentEchoIsPacedAndShowsNothing) {
+    for (EchoUntil until : {EchoUntil::AnyAnswer, EchoUntil::PickedUp}) {
+        FakeModem m;
+        m.stepMs = 0;
+        const EchoSource s = m.pacedSource();
+        std::uint32_t mark = m.now;
+        char buf[kEchoBufferSize];
+        EXPECT_EQ(EchoLoop(s, buf, mark, until), 0);
+        EXPECT_EQ(m.now, kEchoLimitMs);
+        EXPECT_EQ(m.calls, int(kEchoLimitMs / kSilentPassMs) + 1) << "one pass each 50 ms, and the last at the limit";
+        ASSERT_FALSE(m.pauses.empty());
+        for (std::uint32_t p : m.pauses) EXPECT_EQ(p, kSilentPassMs);
+        EXPECT_TRUE(m.shown.empty()) << m.shown.size() << " empty texts shown";
+    }
+    // A pass that took part of the time waits only the rest; one that took longer not at all.
+    FakeModem m;
+    m.stepMs = 30;
+    EchoSource s = m.pacedSource();
+    s.limitMs = 200;
+    std::uint32_t mark = m.now;
+    char buf[kEchoBufferSize];
+    EchoLoop(s, buf, mark, EchoUntil::AnyAnswer);
+    EXPECT_EQ(m.pauses, (std::vector<std::uint32_t>{20, 20, 20, 20}));
+    m.stepMs = 60;
+    m.pauses.clear();
+    mark = m.now;
+    EchoLoop(s, buf, mark, EchoUntil::AnyAnswer);
+    EXPECT_TRUE(m.pauses.empty());
 }
 
 TEST(EchoLoop, WrapMovesTheCallersMark) {

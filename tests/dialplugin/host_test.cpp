@@ -48,6 +48,7 @@ TEST(DialDevInHost, StartedFromTheToolBoxItSendsAndStoresACommand) {
     static core::ConfigBlock config{};
     const int i = core::NewLocation(config, "/tmp/");
     core::SetFieldText(config.locations[i].name, "Far depot");
+    config.locations[i].type = core::kTypeModem;
     config.currentIndex = i;
     {
         host::MainWindow main(config, link);

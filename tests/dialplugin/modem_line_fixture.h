@@ -33,6 +33,7 @@ protected:
         tarvex::sim::Scenario::demo(line);
         std::memset(&link, 0, sizeof link);
         std::memset(&location, 0, sizeof location);
+        location.type = core::kTypeModem;
         core::SetFieldText(location.name, "Far depot");
         ASSERT_NE(Tarvex_Init(&link), 0);
         options.modem = true;

@@ -55,4 +55,39 @@ TEST_F(ModemLineWindow, DetectionOnASilentLineKeepsAFasterPaceItIsGiven) {
     expectDetectionPace(fast, 3600);
 }
 
+// "Modem Wait for Call" double-clicked on a line that has no modem in front (the simulator's
+// terminals straight on the port): refused, said so in the History; nothing waits for an echo
+// and the window's timer starts no detection. The other commands that talk to the modem the
+// same way are refused alike.
+TEST_F(ModemLineWindow, WaitForCallOnALineWithoutAModemIsRefused) {
+    options.modem = false;
+    location.type = core::kTypeDirect;
+    openLine(DialTiming{100, 200, 1000});
+    int echoes = 0;
+    ModemLink counted = TarvexModemLink(link);
+    ModemLink real = counted;
+    counted.echo = [&echoes, real](char* buf, int size) {
+        ++echoes;
+        return real.echo(buf, size);
+    };
+    window->setModemLink(counted);
+
+    ui::LineList* commands = window->commandList();
+    const QRect first = commands->visualRect(commands->model()->index(0, 0));
+    QTest::mouseClick(commands->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(commands->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(testsupport::waitFor([&] { return history().size() >= 2; }, 5000)) << history().join('|').toStdString();
+    EXPECT_EQ(history(), (QStringList{"ATS0=2", "No modem on this line: the command was not sent"}));
+    EXPECT_FALSE(window->isWaiting());
+    EXPECT_FALSE(window->waitLabel()->isVisible());
+    QTest::qWait(600);  // the quiet time and a few of the timer's ticks
+    EXPECT_EQ(echoes, 0);
+    EXPECT_FALSE(window->isWaiting());
+
+    window->history()->clearLines();
+    confirm(4005);  // "Modem AT Command(0)...", its text "AT"
+    EXPECT_EQ(history(), (QStringList{"AT", "No modem on this line: the command was not sent"}));
+    EXPECT_EQ(echoes, 0);
+}
+
 }  // namespace

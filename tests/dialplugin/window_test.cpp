@@ -91,6 +91,7 @@ protected:
     void SetUp() override {
         std::memset(&link, 0, sizeof link);
         std::memset(&location, 0, sizeof location);
+        location.type = core::kTypeModem;
         core::SetFieldText(location.name, "Far depot");
         state = std::make_unique<kit::ToolBoxState>(nullptr, link, location, 0);
         window = std::make_unique<DialWindow>(*state);
@@ -346,6 +347,34 @@ TEST_F(ModemWindow, KeysAndExit) {
     window->close();  // the close box
     EXPECT_FALSE(window->isWaiting());
     EXPECT_FALSE(window->isVisible());
+}
+
+// A modem line whose modem takes no command (the line closed under the window): "Wait for Call"
+// says so and waits for nothing, and "Stop Waiting" after a wait that was in force no longer
+// sends and listens in vain.
+TEST_F(ModemWindow, ACommandNoModemTookWaitsForNoEcho) {
+    ModemLink link = modem.link();
+    link.atCmd = [this](const char* t) {
+        modem.calls.push_back({"at", t, 0, false});
+        return 0;
+    };
+    window->setModemLink(link);
+    window->command(4000);
+    EXPECT_EQ(history(), (QStringList{"ATS0=2", "No modem on this line: the command was not sent"}));
+    EXPECT_FALSE(window->isWaiting());
+    EXPECT_FALSE(window->waitLabel()->isVisible());
+    EXPECT_EQ(modem.echoes, 0);
+
+    window->setModemLink(modem.link());
+    window->command(4000);
+    ASSERT_TRUE(window->isWaiting());
+    window->setModemLink(link);
+    const int echoes = modem.echoes;
+    window->history()->clearLines();
+    window->command(4001);
+    EXPECT_FALSE(window->isWaiting());
+    EXPECT_EQ(history(), (QStringList{"ATS0=0", "No modem on this line: the command was not sent"}));
+    EXPECT_EQ(modem.echoes, echoes);
 }
 
 TEST_F(ModemWindow, CommandCutsTheHistoryTo1024) {

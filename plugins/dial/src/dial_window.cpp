@@ -26,6 +26,7 @@ namespace {
 
 const char kWaitForCall[] = "ATS0=2";
 const char kStopWaiting[] = "ATS0=0";
+const char kNoModem[] = "No modem on this line: the command was not sent";
 
 // One routine for both lists: the text on one line; the Command list shows its selection, the
 // History never does.
@@ -158,10 +159,22 @@ int DialWindow::echoUntilAnswer() {
     return ui::RunLineCall([&] { return EchoUntilAnswer(source, echo_); });
 }
 
+bool DialWindow::sendToModem(const char* text) {
+    AddHistoryLines(history(), QLatin1String(text));
+    // A location of another kind has no modem in front of its terminals: the text would go to
+    // them, and a TCP/IP line answers the echo at once with nothing.
+    const bool modemLine = state_.location.type == core::kTypeModem;
+    if (modemLine && link_.atCmd && ui::RunLineCall([&] { return link_.atCmd(text); }) != 0) return true;
+    // No modem took it (a line without one, a line that closed): there is no answer to wait for,
+    // and no call to wait for either.
+    AddHistoryLines(history(), QLatin1String(kNoModem));
+    TrimHistory(history(), kHistoryLimit);
+    return false;
+}
+
 void DialWindow::waitForCall() {
     if (waiting_) return;
-    AddHistoryLines(history(), QLatin1String(kWaitForCall));
-    if (link_.atCmd) ui::RunLineCall([this] { link_.atCmd(kWaitForCall); });
+    if (!sendToModem(kWaitForCall)) return;
     echoUntilAnswer();
     TrimHistory(history(), kHistoryLimit);
     waitLabel()->show();
@@ -172,8 +185,7 @@ void DialWindow::stopWaiting() {
     if (!waiting_) return;
     waitLabel()->hide();
     waiting_ = false;
-    AddHistoryLines(history(), QLatin1String(kStopWaiting));
-    if (link_.atCmd) ui::RunLineCall([this] { link_.atCmd(kStopWaiting); });
+    if (!sendToModem(kStopWaiting)) return;
     echoUntilAnswer();
     TrimHistory(history(), kHistoryLimit);
 }
@@ -193,9 +205,7 @@ void DialWindow::runStoredCommand(int id) {
     const char* text = request.text;
     // What the library's calls answer is shown by the library in the History; nothing more.
     if (id >= kCmdATFirst) {
-        AddHistoryLines(history(), QString::fromLatin1(text));
-        if (link_.atCmd) ui::RunLineCall([&] { link_.atCmd(text); });
-        echoUntilAnswer();
+        if (sendToModem(text)) echoUntilAnswer();
     } else if (id == kCmdInitialize) {
         if (link_.init) ui::RunLineCall([&] { link_.init(10000, &display_, echo_, kEchoBufferSize, text); });
     } else if (id == kCmdDial) {

@@ -1,5 +1,9 @@
 #include "dial/echo_loop.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace dial {
 
 int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoUntil until) {
@@ -10,11 +14,12 @@ int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoU
     };
     do {
         answer = 0;
+        const std::uint32_t passStart = source.tick();
         do {
             buffer[0] = 0;
             const int result = source.echo(buffer, kEchoBufferSize);
             buffer[kEchoBufferSize - 1] = 0;
-            source.show(buffer);
+            if (buffer[0] != 0) source.show(buffer);
             // A picked-up call stays picked up: text that follows CONNECT in the same pass must
             // not hide it, or the call would be up with nobody told.
             if (result != 0 && !(until == EchoUntil::PickedUp && answer == kAnswerPickedUp)) answer = result;
@@ -22,7 +27,16 @@ int EchoLoop(const EchoSource& source, char* buffer, std::uint32_t& start, EchoU
             if (now < start) start = now;
             elapsed = now - start;
         } while (buffer[0] != 0 && elapsed < source.limitMs);
-    } while (!finished() && elapsed < source.limitMs);
+        if (finished() || elapsed >= source.limitMs) break;
+        const std::uint32_t took = source.tick() - passStart;
+        if (took < kSilentPassMs) {
+            const std::uint32_t rest = std::min(kSilentPassMs - took, source.limitMs - elapsed);
+            if (source.pause)
+                source.pause(rest);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(rest));
+        }
+    } while (true);
     return answer;
 }
 

@@ -73,6 +73,9 @@ protected:
     void closeBox() override;
 
 private:
+    // Shows text in the History and sends it to the modem; false, with a History line saying
+    // so, when no modem took it.
+    bool sendToModem(const char* text);
     void waitForCall();
     void stopWaiting();
     void runStoredCommand(int id);
