@@ -171,10 +171,15 @@ void MainWindow::keepAliveTick() {
         version.assign(reply, strnlen(reply, length));
         return status;
     };
-    switch (ops::KeepAliveProbe(state.activity, line)) {
-        case ops::KeepAliveOutcome::Disconnect: command(kIdDisconnect); break;
-        case ops::KeepAliveOutcome::RefreshTerminals: command(kIdRefreshTerminal); break;
-        case ops::KeepAliveOutcome::Quiet: break;
+    const ops::KeepAliveOutcome outcome = ops::KeepAliveProbe(state.activity, line);
+    // A probe that found the line closed (the peer went away) is no changed terminal: the
+    // window says that the line was lost, without a refresh that could only fail first.
+    if (state.link.lineOpen) {
+        switch (outcome) {
+            case ops::KeepAliveOutcome::Disconnect: command(kIdDisconnect); break;
+            case ops::KeepAliveOutcome::RefreshTerminals: command(kIdRefreshTerminal); break;
+            case ops::KeepAliveOutcome::Quiet: break;
+        }
     }
     --state.busy;
     noticeLostLine();

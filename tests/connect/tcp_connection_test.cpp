@@ -2,6 +2,8 @@
 #include "connection_fixture.h"
 #include "screenshot.h"
 
+#include <functional>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +35,32 @@ protected:
         // same tries, four times sooner.
         core::SetFieldText(r.timeout, "0.25");
         return r;
+    }
+    // Connects to "Harbour", stops the simulator under the open line and runs the line call
+    // that step gives (after adding the windows it expects before the message to the script):
+    // the message names the location and the address, and the window is back at "Welcome".
+    void noticeClosedLine(const std::function<std::function<void()>(testsupport::ModalScript&)>& step) {
+        tarvex::sim::Scenario::demo(line);
+        tcpLocation("Harbour", serveTcp(), "A");
+        openWindow();
+        connectThroughDialog(2);
+        expectConnectedLook("Harbour");
+        server->stop();
+
+        QString text;
+        testsupport::ModalScript script;
+        const std::function<void()> call = step(script);
+        script.run("Disconnect", [&text](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
+            w->grab().save(testsupport::ScreenshotPath("line-lost.png"));
+            testsupport::findButton(w, "OK")->click();
+        });
+        call();
+        EXPECT_TRUE(script.finish(20000));
+        EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_TRUE(text.startsWith("The line to \"Harbour\" was lost.")) << text.toStdString();
+        EXPECT_TRUE(text.contains("127.0.0.1:")) << text.toStdString();
+        expectDisconnectedLook();
     }
     std::string listedVersion(char letter) {
         const int i = window->terminalList()->findPrefix(QString(QLatin1Char(letter)) + ":\\\r");
@@ -80,30 +108,23 @@ TEST_F(TcpConnection, APortTextThatIsNoNumberIsNamedInTheMessage) {
     expectDisconnectedLook();
 }
 
-// The peer closes the connection under an open line: the next line call notices it, the
-// window goes back to "Welcome" and names the location and the reason.
+// The peer closes the connection under an open line: the next line call notices it (a
+// refresh's, or the keep-alive probe's), the window goes back to "Welcome" and names the
+// location and the reason. The probe says only that: no "Refresh..." comes up first.
 TEST_F(TcpConnection, APeerThatClosedIsNoticedAtTheNextLineCall) {
-    tarvex::sim::Scenario::demo(line);
-    tcpLocation("Harbour", serveTcp(), "A");
-    openWindow();
-    connectThroughDialog(2);
-    expectConnectedLook("Harbour");
-    server->stop();
-
-    QString text;
-    testsupport::ModalScript script;
-    expectRefreshes(script, 1);
-    script.run("Disconnect", [&text](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
-        w->grab().save(testsupport::ScreenshotPath("line-lost.png"));
-        testsupport::findButton(w, "OK")->click();
+    noticeClosedLine([this](testsupport::ModalScript& script) {
+        expectRefreshes(script, 1);
+        return [this] { window->command(kIdRefreshTerminal); };
     });
-    window->command(kIdRefreshTerminal);
-    EXPECT_TRUE(script.finish(20000));
-    EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_TRUE(text.startsWith("The line to \"Harbour\" was lost.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("127.0.0.1:")) << text.toStdString();
-    expectDisconnectedLook();
+}
+
+TEST_F(TcpConnection, AProbeOnAClosedLineSaysLostWithoutARefresh) {
+    noticeClosedLine([this](testsupport::ModalScript&) {
+        return [this] {
+            window->state.activity = 0;  // two quiet ticks: this one probes
+            window->keepAliveTick();
+        };
+    });
 }
 
 TEST_F(TcpConnection, CancelInTheConnectDialogChangesNothing) {
