@@ -1,5 +1,7 @@
 #include "ops/local_files.h"
 
+#include "ops/local_write.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -55,6 +57,7 @@ bool LocalDirectoryListing::next(LocalFile& file) {
         const fs::directory_entry entry = *it_;
         it_.increment(ec);
         if (ec) it_ = fs::directory_iterator();
+        if (IsCopyInProgressName(entry.path().filename().string())) continue;
         if (auto described = DescribeFile(entry)) {
             file = std::move(*described);
             return true;

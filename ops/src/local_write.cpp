@@ -9,6 +9,23 @@ namespace ops {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::size_t kMarkDigits = 16;  // core::CreateFileBeside's random mark
+}  // namespace
+
+bool IsCopyInProgressName(std::string_view name) {
+    // "." name "." mark ".part", the name at least one character.
+    if (name.size() < 1 + 1 + 1 + kMarkDigits + kPartSuffix.size() || name.front() != '.') return false;
+    if (name.substr(name.size() - kPartSuffix.size()) != kPartSuffix) return false;
+    const std::string_view rest = name.substr(0, name.size() - kPartSuffix.size());
+    const std::string_view mark = rest.substr(rest.size() - kMarkDigits);
+    if (rest[rest.size() - kMarkDigits - 1] != '.') return false;
+    for (char c : mark)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 bool LocalPathTaken(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(fs::path(path), ec);
@@ -22,7 +39,7 @@ bool LocalFileReplacement::create(const std::string& target) {
     // A new file under a name nobody can know (never through a link planted beside the
     // target), with the old file's permission bits: a private file stays private.
     std::string temp;
-    file_ = core::CreateFileBeside(target, ".part", &temp);
+    file_ = core::CreateFileBeside(target, std::string(kPartSuffix), &temp);
     if (!file_) return false;
     target_ = target;
     temp_ = temp;

@@ -108,6 +108,30 @@ TEST_F(LocalListing, NamesALineCannotCarryAreLeftOut) {
     EXPECT_TRUE(files.count("ok.dat"));
 }
 
+// A copy in progress (its temporary file beside the target) is no file of the user's: the listing
+// leaves it out, and only it. Names that merely look a little like one stay.
+TEST_F(LocalListing, ACopyInProgressIsLeftOut) {
+    LocalFileReplacement copying;
+    ASSERT_TRUE(copying.create((dir / "SHIFTS.DAT").string()));
+    std::fputs("half", copying.file());
+    std::fflush(copying.file());
+    const std::string temp = fs::path(copying.temporaryPath()).filename().string();
+    EXPECT_TRUE(IsCopyInProgressName(temp)) << temp;
+    const char* kept[] = {"x.part", ".x.part", ".SHIFTS.DAT.0123456789abcde.part", ".SHIFTS.DAT.0123456789abcdeg.part",
+                          "SHIFTS.DAT.0123456789abcdef.part", ".SHIFTS.DAT.0123456789abcdef.tmp",
+                          ".SHIFTS.DAT_0123456789abcdef.part", ".0123456789abcdef.part"};
+    for (const char* name : kept) {
+        EXPECT_FALSE(IsCopyInProgressName(name)) << name;
+        write(name, "1");
+    }
+    write("SHIFTS.DAT", "old");
+    const auto files = list();
+    EXPECT_EQ(files.size(), std::size(kept) + 1);
+    EXPECT_FALSE(files.count(temp));
+    EXPECT_TRUE(files.count("SHIFTS.DAT"));
+    EXPECT_TRUE(IsCopyInProgressName(".A.0123456789abcdef.part"));
+}
+
 TEST_F(LocalListing, MissingDirectoryCannotBeOpenedAndLookUpFindsFilesOnly) {
     LocalDirectoryListing listing;
     EXPECT_FALSE(listing.open((dir / "nope").string()));

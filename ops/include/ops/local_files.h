@@ -19,7 +19,8 @@ struct LocalFile {
 };
 
 // Files only, one per call; directories are passed over, and so are names that a list line
-// cannot carry (holding a TAB, a vertical tab or another control character).
+// cannot carry (holding a TAB, a vertical tab or another control character) and the temporary
+// files of copies in progress (IsCopyInProgressName).
 class LocalDirectoryListing {
 public:
     // false when the directory cannot be listed (missing, unreadable).

@@ -5,12 +5,18 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace ops {
 
 // Something is at path: a file, a directory, or a symbolic link, which counts whether its
 // target exists or not (it is the link that a copy would replace).
 bool LocalPathTaken(const std::string& path);
+
+// The name of a copy's temporary file (LocalFileReplacement): "." + the target's name + "." +
+// sixteen hex digits + ".part". A listing of the folder leaves such files out: they are copies in
+// progress, not files of the user's.
+bool IsCopyInProgressName(std::string_view name);
 
 class LocalFileReplacement {
 public:
