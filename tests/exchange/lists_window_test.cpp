@@ -5,6 +5,7 @@
 #include "ui/exchange_panel.h"
 #include "ui/line_call.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -31,6 +32,17 @@ TEST_F(ExchangeWindow, RefreshListsAddressZeroFirstAndAnEmptyTerminalAlone) {
                                             Q("B:\\alpha.dat\vU2"), Q("B:\\DATA.TXT\v5"),
                                             Q("C:\\\r")}));
     EXPECT_EQ(terminal()->selectedLine(), 0);
+    // What assistive tools are told of each line is what the list shows: the silent terminal's
+    // "?", a file in use with its "<USE>" and size.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(terminal());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* cell = list->child(i);
+        if (cell && cell->role() == QAccessible::ListItem) names << cell->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{Q("0:\\KV480 V1.00"), Q("B:\\KV450 V2.10"), Q("B:\\alpha.dat <USE> 2"),
+                                  Q("B:\\DATA.TXT 5"), Q("C:\\?")}));
     EXPECT_EQ(host::ModelOfAddress(*window, 'B'), host::TerminalModel::KV450);
     EXPECT_EQ(host::ModelOfAddress(*window, 'C'), host::TerminalModel::Unknown);
     EXPECT_EQ(host::ModelOfAddress(*window, 'D'), host::TerminalModel::NotListed);

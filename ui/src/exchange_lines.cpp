@@ -67,6 +67,22 @@ void DrawTerminalLine(QPainter& p, const LineDrawItem& item, const TerminalColum
     drawFocusMark(p, item);
 }
 
+QString TerminalLineAccessibleText(const QString& line) {
+    const std::string bytes = ToBytes(line);
+    const core::TerminalLineParts parts = core::SplitTerminalLine(bytes);
+    QString text = FromBytes(std::string(parts.prefix));
+    if (parts.header) {
+        const QString version = FromBytes(std::string(parts.version));
+        return text + (version.isEmpty() ? QStringLiteral("?") : version);
+    }
+    text += FromBytes(std::string(parts.name));
+    if (parts.hasInfo) {
+        if (parts.inUse) text += QStringLiteral(" <USE>");
+        if (!parts.info.empty()) text += QLatin1Char(' ') + FromBytes(std::string(parts.info));
+    }
+    return text;
+}
+
 void DrawLocalLine(QPainter& p, const LineDrawItem& item, int columnWidth, bool widened) {
     if (item.disabled) return;
     const LineColours colours = lineColours(item);

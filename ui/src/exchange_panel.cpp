@@ -55,6 +55,7 @@ void ExchangePanel::recordGeometry() {
     terminal->setDrawFunction([this](QPainter& p, const LineDrawItem& item) {
         DrawTerminalLine(p, item, ExchangeColumns(columnWidth_, widened_));
     });
+    terminal->setAccessibleTextFunction(TerminalLineAccessibleText);
     local->setDrawFunction([this](QPainter& p, const LineDrawItem& item) {
         DrawLocalLine(p, item, columnWidth_, widened_);
     });

@@ -4,6 +4,7 @@
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
 #include "kit/toolbox_state.h"
+#include "ui/exchange_lines.h"
 #include "ui/line_list.h"
 #include "ui/record_text.h"
 
@@ -28,6 +29,7 @@ ToolBoxWindow::ToolBoxWindow(ToolBoxState& state, const QStringList& commands)
     ui::LineList* terminals = addList(kIdTerminalList, 12, 18, 198, 170);
     terminals->setSorted(true);
     terminals->setDrawFunction(DrawTerminalLine);
+    terminals->setAccessibleTextFunction(ui::TerminalLineAccessibleText);
     terminals->setAccessibleName(QStringLiteral("Terminals"));
 
     addGroup(QStringLiteral("Command"), 221, 6, 148, 82);

@@ -29,6 +29,10 @@ TerminalColumns ExchangeColumns(int columnWidth, bool widened);
 // One terminal-list line: "X:\" or a tree connector, the version ("?" when empty) or the name,
 // then "<USE>" and the size when the columns show them.
 void DrawTerminalLine(QPainter& p, const LineDrawItem& item, const TerminalColumns& columns);
+// What a terminal line says to assistive tools: what DrawTerminalLine shows of it with every
+// column, the version "?" for a terminal that gave none ("B:\?"), a file's "<USE>" and size
+// after its name, blank-separated.
+QString TerminalLineAccessibleText(const QString& line);
 
 // One local-list line: the name up to columnWidth; while widened, the date up to 1.5 widths and
 // the size right-aligned.
