@@ -86,7 +86,8 @@ TEST_F(InputDuringCall, DoubleClickOnUploadCopiesOnce) {
 }
 
 // Under a running copy the main window takes nothing: a screen reader's "Press" on Disconnect
-// and Exit, and clicks on them, whether they come during a block's call or between blocks. The
+// and Exit, and clicks on them and on the greyed "Connect...", whether they come during a
+// block's call or between blocks. The
 // copy ends whole on a line that stayed up.
 TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
     const std::string data = Pattern(2048);
@@ -104,6 +105,11 @@ TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
         for (int id : {host::kIdDisconnect, host::kIdExit}) {
             AccessiblePress(button(id));
             QTest::mouseClick(button(id), Qt::LeftButton);
+        }
+        // And as the mouse gives them, through the window system, the greyed "Connect..." too.
+        for (int id : {host::kIdDisconnect, host::kIdExit, host::kIdConnect}) {
+            QPushButton* b = button(id);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, b->mapTo(window.get(), b->rect().center()));
         }
     });
     testsupport::ModalScript script;
@@ -185,4 +191,52 @@ TEST_F(InputDuringCall, CloseOfTheMainWindowAndOfRefreshWaitsForTheCall) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->state.connected);
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+// The close of the main window (the frame's close, Alt+F4) during the line call of a delete and
+// of the keep-alive probe waits for the call and then changes nothing: the main window has no
+// way out but "Exit", so it stays, connected, and asks nothing ("Sure ?" belongs to Exit).
+TEST_F(InputDuringCall, CloseOfTheMainWindowDuringADeleteOrTheProbeKeepsIt) {
+    start("OLD.DAT", "x", 120);
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::ModalScript&)> run;
+    };
+    const Case cases[] = {
+        {"delete",
+         [&](testsupport::ModalScript& script) {
+             select(terminal(), Q("A:\\OLD.DAT\v"));
+             script.press(Q("Deleting..."), Q("OK"));
+             window->command(host::kIdDeleteTerminal);
+         }},
+        {"keep-alive probe",
+         [&](testsupport::ModalScript&) {
+             window->state.activity = 0;  // quiet for two ticks: the probe asks the terminals
+             window->keepAliveTick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int closes = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!ui::LineCallInProgress()) return;
+            ++closes;
+            CloseBox(window.get());
+        });
+        closer.start();
+        testsupport::ModalScript script;
+        c.run(script);
+        EXPECT_TRUE(script.finish(20000));
+        closer.stop();
+        QTest::qWait(50);  // the waiting closes are given to the window now
+        EXPECT_GT(closes, 0);
+        EXPECT_EQ(script.unexpected(), 0) << "\"Sure ?\" or another window came up";
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->state.connected);
+        EXPECT_NE(ctx.lineOpen, 0);
+    }
+    EXPECT_FALSE(terminalFile('A', "OLD.DAT")) << "the delete went through";
+    EXPECT_EQ(history().filter(Q("Delete A:\\OLD.DAT")).size(), 1);
 }
