@@ -538,10 +538,12 @@ TEST_F(SimLineTest, ACallOnAContextBusyInAnotherThreadIsRefused) {
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(c.run(), c.refused) << c.call;
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << c.call << " waited";
-        EXPECT_NE(ctx.lineOpen, 0) << c.call;
     }
     caller.join();
     EXPECT_EQ(first.load(), TARVEX_OK) << "the first call went on undisturbed";
+    // The context's fields belong to the thread inside a call: read them once it is over. A
+    // refused Disconnect left the line open.
+    EXPECT_NE(ctx.lineOpen, 0);
     line.setLog(nullptr);
     // The first call's request (and its repetitions) only: the refused calls sent nothing.
     for (const auto& r : requests) {
