@@ -3,8 +3,12 @@
 
 #include "progress_dialog.h"
 
+#include "ui/line_call.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -85,6 +89,40 @@ TEST_F(Hn700Test, StoppedOrFailedUploadKeepsTheOldLocalFile) {
         EXPECT_EQ(window->localList()->lines(), before) << stop;
         EXPECT_EQ(historyLines().value(1), recv(stop ? QStringLiteral("<STOPPED>") : QStringLiteral("<TIMEOUT>")));
     }
+}
+
+// The second click of a double click on "->" comes while the first click's copy is in a line
+// call: dropped, so one copy runs and the file arrives whole (two copies would take alternate
+// blocks of the one read the terminal keeps).
+TEST_F(Hn700Test, DoubleClickOnUploadCopiesOnce) {
+    std::vector<std::uint8_t> data(1251);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>('a' + (i * 5) % 26);
+    putTerminalFile("SHIFTS.DAT", data);
+    open();
+    window->command(hn700::kIdTerminalRefresh);
+    window->command(hn700::kIdLocalRefresh);
+    ASSERT_TRUE(select(window->terminalList(), QStringLiteral("A:\\SHIFTS.DAT")));
+    tarvex::sim::Faults slow;
+    slow.delay = 1.0;
+    slow.delayMs = 150;
+    line.setFaults(slow);
+    testsupport::ModalScript script;
+    script.run("Uploading...", [](QWidget*) {});
+    auto* upload = window->control(hn700::kIdUpload);
+    ASSERT_NE(upload, nullptr);
+    QWindow* frame = window->windowHandle();
+    const QPoint at = upload->mapTo(window.get(), upload->rect().center());
+    bool secondInCall = false;
+    QTimer::singleShot(0, [&] {
+        secondInCall = ui::LineCallInProgress();
+        QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    });
+    QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(script.finish(30000));
+    EXPECT_TRUE(secondInCall);
+    EXPECT_EQ(script.unexpected(), 0) << "a second copy window";
+    EXPECT_EQ(readLocal("SHIFTS.DAT"), data);
+    EXPECT_EQ(historyLines().filter(QStringLiteral("UpLoad A:\\SHIFTS.DAT")).size(), 1);
 }
 
 TEST_F(Hn700Test, ChosenDirectoryReachesTheHostAndTheLocation) {
