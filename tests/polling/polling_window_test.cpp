@@ -424,6 +424,7 @@ TEST_F(PollingWindow, RecordsShowDuringTheDrainAndTheCloseBoxStopsIt) {
     });
     connect("A");
     int listedDuringDrain = 0;
+    int newestShown = 0, paints = 0, samples = 0;
     QStringList listedAtTheEnd;
     QPointer<host::PollingDialog> polling;
     QTimer during;
@@ -433,6 +434,18 @@ TEST_F(PollingWindow, RecordsShowDuringTheDrainAndTheCloseBoxStopsIt) {
         // Half a second into the drain, still in it: the list shows what came so far.
         if (!testsupport::waitFor([&] { return polling->records()->count() > 0; }, 500)) return;
         during.stop();
+        // For the next second of the drain, looked at every 100 ms: the newest record shown moves
+        // on at the list's steady pace and the list paints it, not only at the drain's end.
+        testsupport::PaintCounter painted(polling->records()->viewport());
+        QString last = polling->records()->text(polling->records()->count() - 1);
+        for (int i = 0; i < 10 && ui::LineCallInProgress(); ++i) {
+            QTest::qWait(100);
+            ++samples;
+            const QString now = polling->records()->text(polling->records()->count() - 1);
+            if (now != last) ++newestShown;
+            last = now;
+        }
+        paints = painted.count();
         listedDuringDrain = ui::LineCallInProgress() ? polling->records()->count() : -1;
         QObject::connect(polling, &QDialog::finished, [&] { listedAtTheEnd = polling->records()->lines(); });
         polling->windowHandle()->close();
@@ -444,6 +457,10 @@ TEST_F(PollingWindow, RecordsShowDuringTheDrainAndTheCloseBoxStopsIt) {
     });
     ASSERT_TRUE(poll(script, 30000));
     EXPECT_GT(listedDuringDrain, 0);
+    EXPECT_EQ(samples, 10) << "the drain ended before the list was watched";
+    // Every period of the list's timer shows new records; a loaded machine may merge a few.
+    EXPECT_GE(newestShown, samples / 2);
+    EXPECT_GE(paints, newestShown);
     EXPECT_EQ(lastHistory(1), QStringList{Q("R<STOPPED>")});
     window->command(host::kIdDisconnect);
     const std::string data = read(defaultFile());
