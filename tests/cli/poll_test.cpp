@@ -198,6 +198,7 @@ TEST_F(Poll, AllLocationsRefusesWhatItCannotDoSideBySide) {
 }  // namespace
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <thread>
 
@@ -273,6 +274,61 @@ TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
     EXPECT_EQ(queued(line, 'B'), 1u);  // B was never asked: its record waits for the next poll
     const auto j = journalEntries();
     EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tDock\t-\tRecv\t<STOPPED>"), j.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A stop asked while a terminal keeps answering with records ends the drain before its next
+// request: exit 6, whole records only in the file, the rest on the terminal; the next poll
+// takes the rest, each record once (those of the stopped drain's last answer, which the
+// terminal was never told of, are known again and not written twice).
+TEST_F(Poll, AStopEndsADrainThatWouldGoOnAndTheNextPollTakesTheRestOnce) {
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    constexpr int kQueued = 200000;  // far more than a drain takes before the stop is asked
+    line.edit('A', [&](tarvex::sim::Terminal& t) {
+        char text[16];
+        for (int i = 0; i < kQueued; ++i) {
+            std::snprintf(text, sizeof text, "r%06d\n", i);
+            t.queueRecord(std::string_view(text));
+        }
+    });
+    tcpLocation("Dock", "A", serve(line));
+    const fs::path cfg = dir / "TarvexApp.cfg";
+    ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
+
+    const pid_t pid = StartTarvex({"--config", cfg.string(), "poll", "Dock"}, dir);
+    ASSERT_GT(pid, 0);
+    // Once records are coming in, ask it to stop.
+    std::error_code ec;
+    for (int i = 0; i < 3000 && (fs::file_size(local("Poll.Dat"), ec) < 800 || ec); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(ReadFile(local("Poll.Dat")).size(), 800u);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 6) << ReadFile(dir / "stderr.txt");
+    const std::string stopped = ReadFile(local("Poll.Dat"));
+    ASSERT_EQ(stopped.size() % 8, 0u) << "whole records only";
+    EXPECT_GT(queued(line, 'A'), 0u) << "the drain went on to the end after the stop";
+    EXPECT_LE(stopped.size() / 8 + queued(line, 'A'), std::size_t(kQueued) + 255)
+        << "at most the records of one answer are both in the file and on the terminal";
+
+    const Ran rest = tarvex({"poll", "Dock"});
+    ASSERT_EQ(rest.exit, 0) << rest.err;
+    const std::string all = ReadFile(local("Poll.Dat"));
+    ASSERT_EQ(all.size(), std::size_t(kQueued) * 8);
+    char text[16];
+    for (int i = 0; i < kQueued; ++i) {
+        std::snprintf(text, sizeof text, "r%06d\n", i);
+        if (all.compare(std::size_t(i) * 8, 8, text) != 0) {
+            ADD_FAILURE() << "record " << i << " is " << all.substr(std::size_t(i) * 8, 8);
+            break;
+        }
+    }
 }
 
 }  // namespace
