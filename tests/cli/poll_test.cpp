@@ -1,6 +1,8 @@
 // tarvex poll: it ends by itself, writes the records as they came, counts them per address,
 // leaves a summary in the journal, and polls many lines side by side with --all-locations.
 #include "cli_fixture.h"
+#include "ops/location_lock.h"
+#include "ops/poll_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -329,6 +331,81 @@ TEST_F(Poll, AStopEndsADrainThatWouldGoOnAndTheNextPollTakesTheRestOnce) {
             break;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two locations whose local folders are one folder spelt two ways, polled at once by two runs:
+// every record of both lines is in the one Poll.Dat, whole, each line's in its order. Polled
+// together with --all-locations they are refused, the spellings notwithstanding.
+TEST_F(Poll, TwoRunsPollingIntoOneFileKeepEveryRecordWhole) {
+    constexpr int kEach = 3000;
+    fs::create_directories(dir / "shared");
+    for (int n = 0; n < 2; ++n) {
+        tarvex::sim::Line& line = newLine();
+        line.add('A', Model::KV450);
+        line.edit('A', [&](tarvex::sim::Terminal& t) {
+            char text[16];
+            for (int i = 0; i < kEach; ++i) {
+                std::snprintf(text, sizeof text, "L%dR%04d\n", n, i);
+                t.queueRecord(std::string_view(text));
+            }
+        });
+        tcpLocation(n == 0 ? "One" : "Two", "A", serve(line), "1", n == 0 ? dir / "shared" : dir / "." / "shared");
+    }
+    const fs::path cfg = dir / "TarvexApp.cfg";
+    ASSERT_TRUE(core::WriteConfiguration(config, cfg.string()));
+
+    const Ran both = tarvex({"poll", "--all-locations"});
+    EXPECT_EQ(both.exit, 2);
+    EXPECT_NE(both.err.find("polls into "), std::string::npos) << both.err;
+
+    pid_t pids[2];
+    for (int n = 0; n < 2; ++n) {
+        const fs::path scratch = dir / (n == 0 ? "run-one" : "run-two");
+        fs::create_directories(scratch);
+        pids[n] = StartTarvex({"--config", cfg.string(), "poll", n == 0 ? "One" : "Two"}, scratch);
+        ASSERT_GT(pids[n], 0);
+    }
+    for (int n = 0; n < 2; ++n) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[n], &status, 0), pids[n]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / (n == 0 ? "run-one" : "run-two") / "stderr.txt");
+    }
+    int next[2] = {0, 0};
+    for (const std::string& l : Lines(ReadFile(dir / "shared" / "Poll.Dat"))) {
+        ASSERT_EQ(l.size(), 7u) << l;
+        const int n = l[1] - '0';
+        ASSERT_TRUE(n == 0 || n == 1) << l;
+        char text[16];
+        std::snprintf(text, sizeof text, "L%dR%04d", n, next[n]);
+        ASSERT_EQ(l, text);
+        ++next[n];
+    }
+    EXPECT_EQ(next[0], kEach);
+    EXPECT_EQ(next[1], kEach);
+}
+
+// A poll file another program keeps locked past the wait: exit 5, the holder named, nothing asked
+// of the terminal.
+TEST_F(Poll, AFileHeldByAnotherProgramIsExit5NamingItAndTheRecordsStay) {
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    queue(line, 'A', "a1\n");
+    tcpLocation("Dock", "A", serve(line));
+    ops::PollFile held;
+    ASSERT_TRUE(held.open(local("Poll.Dat").string(), true)) << held.error();
+    ASSERT_EQ(held.lock(0, ops::ThisProcess("TarvexApp", "Yard")), ops::PollFile::Lock::Taken);
+
+    const Ran r = tarvex({"poll", "Dock"});
+    EXPECT_EQ(r.exit, 5) << r.err;
+    EXPECT_NE(r.err.find("is in use by TarvexApp (pid " + std::to_string(::getpid())), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("on Yard"), std::string::npos) << r.err;
+    EXPECT_EQ(queued(line, 'A'), 1u);
+    EXPECT_EQ(ReadFile(local("Poll.Dat")), "");
 }
 
 }  // namespace
