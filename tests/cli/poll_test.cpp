@@ -409,3 +409,59 @@ TEST_F(Poll, AFileHeldByAnotherProgramIsExit5NamingItAndTheRecordsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The journal or the poll file's ledger cannot be written (a folder where the file should be, a
+// file where the folder should be): the run says so once and polls on, every record written.
+TEST_F(Poll, AJournalOrLedgerThatCannotBeWrittenIsSaidOnceAndPollingGoesOn) {
+    const struct {
+        const char* what;
+        const char* folder;  // made where a file is expected
+        const char* file;    // made where a folder is expected
+        const char* said;
+    } cases[] = {
+        {"journal", "journal.log", nullptr, "the journal "},
+        {"ledger", nullptr, "poll", "the poll ledger "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path state = dir / "state" / "TarvexApp";
+        fs::remove_all(dir / "state");
+        fs::create_directories(state);
+        if (c.folder) fs::create_directories(state / c.folder);
+        if (c.file) std::ofstream(state / c.file) << "not a folder\n";
+        fs::remove(local("Poll.Dat"));
+        tarvex::sim::Line& line = newLine();
+        line.add('A', Model::KV450);
+        line.add('B', Model::KV450);
+        for (int i = 0; i < 300; ++i) {
+            queue(line, 'A', "a" + std::to_string(i) + "\n");
+            queue(line, 'B', "b" + std::to_string(i) + "\n");
+        }
+        config = {};
+        tcpLocation("Dock", "AB", serve(line));
+        const Ran r = tarvex({"poll", "Dock"});
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(Count(r.err, c.said), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "cannot be written"), 1u) << r.err;
+        EXPECT_EQ(Lines(ReadFile(local("Poll.Dat"))).size(), 600u);
+        EXPECT_EQ(queued(line, 'A') + queued(line, 'B'), 0u);
+        if (c.file) {
+            // The History has it too, once.
+            std::size_t told = 0;
+            for (const auto& l : journalEntries()) told += Count(l, c.said);
+            EXPECT_EQ(told, 1u);
+        }
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            EXPECT_NE(e.path().extension(), ".new") << "left behind: " << e.path();
+    }
+}
+
+}  // namespace
