@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/history.h"
 #include "core/safe_text.h"
+#include "ops/poll_file.h"
 #include "ops/state_folder.h"
 
 // Header-only use of the logging library and its formatter: the program carries no extra
@@ -16,9 +17,11 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
+#include <chrono>
 #include <memory>
-#include <vector>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace ops {
 
@@ -29,6 +32,46 @@ namespace {
 std::string OneLine(std::string_view text) { return core::EscapeControls(text); }
 
 bool IsAddress(char c) { return core::AddressIndexChecked(c) >= 0; }
+
+// How long a line waits for another program's line (and the rotation it may bring).
+constexpr auto kJournalLockWait = std::chrono::seconds(10);
+
+// Held across one line's write and the rotation it may bring, by every program that writes the
+// journal: two rotating at once would rename each other's files away. The lock is on
+// journal.lock beside the log, which is never renamed, and goes with its holder however it ends.
+class RotationLock {
+public:
+    explicit RotationLock(const std::filesystem::path& log) {
+        std::filesystem::path name = log;
+        name.replace_extension(".lock");
+        std::string why;
+        handle_ = detail::OpenAppending(name.string(), &why);
+        if (!handle_) return;
+        const auto deadline = std::chrono::steady_clock::now() + kJournalLockWait;
+        for (;;) {
+            bool held = false;
+            if (detail::TryLockPoll(handle_, &held, &why)) {
+                locked_ = true;
+                return;
+            }
+            if (!held || std::chrono::steady_clock::now() >= deadline) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~RotationLock() {
+        if (!handle_) return;
+        if (locked_) detail::UnlockPoll(handle_);
+        bool ok = true;
+        detail::ClosePoll(handle_, &ok);
+    }
+    RotationLock(const RotationLock&) = delete;
+    RotationLock& operator=(const RotationLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    detail::PollHandle* handle_ = nullptr;
+    bool locked_ = false;
+};
 
 }  // namespace
 
@@ -59,6 +102,8 @@ bool Journal::append(std::string_view location, char address, std::string_view h
     try {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
+        const RotationLock rotation(file_);
+        if (!rotation.locked()) return false;
         // Opened for each line and closed again: the window and several tarvex runs append to
         // the same file, and each sees the size the others left before it decides to rotate.
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(file_.string(), maxBytes_,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -110,6 +111,48 @@ TEST_F(JournalFolder, TwoWritersAppendToOneFileInTurn) {
         EXPECT_NE(got[2 * i].find("TarvexApp\tWest\tA\tSend\tW" + std::to_string(i)), std::string::npos);
         EXPECT_NE(got[2 * i + 1].find("tarvex\tEast\tB\tSend\tC" + std::to_string(i)), std::string::npos);
     }
+}
+
+// Two programs writing at once, each rotating the log as it fills: every line of both is in one
+// of the kept files, once, each program's in its order, and no file holds more than its size.
+TEST_F(JournalFolder, TwoProgramsRotatingAtOnceLoseNoLine) {
+    constexpr int kLines = 1500;
+    constexpr std::size_t kMax = 4000, kKept = 400;  // enough kept files for every line
+    fs::create_directories(dir);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            ops::Journal journal(dir, w == 0 ? "TarvexApp" : "tarvex", kMax, kKept);
+            int failed = 0;
+            for (int i = 0; i < kLines; ++i) failed += !journal.append("L", 'A', "SLine " + std::to_string(i));
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<fs::path> files = {dir / "journal.log"};
+    for (std::size_t k = 1; fs::exists(dir / ("journal." + std::to_string(k) + ".log")); ++k)
+        files.push_back(dir / ("journal." + std::to_string(k) + ".log"));
+    ASSERT_GE(files.size(), 5u) << "several rotations";
+    ASSERT_LT(files.size(), kKept + 1) << "none rotated away";
+    // Oldest file first: each program's lines come in order, none missing, none twice.
+    int next[2] = {0, 0};
+    for (auto f = files.rbegin(); f != files.rend(); ++f) {
+        EXPECT_LE(fs::file_size(*f), kMax) << *f;
+        for (const std::string& l : lines(*f)) {
+            const int w = l.find("\tTarvexApp\t") != std::string::npos ? 0 : 1;
+            const int i = std::stoi(l.substr(l.rfind(' ') + 1));
+            ASSERT_EQ(i, next[w]) << (w == 0 ? "TarvexApp" : "tarvex") << " in " << *f;
+            ++next[w];
+        }
+    }
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
 }
 
 TEST_F(JournalFolder, AFolderThatCannotBeMadeIsReportedNotThrown) {
