@@ -135,6 +135,54 @@ TEST_F(FleetCli, RecordsComeOutInArrivalOrderAndPolldatIsWhatThePollFileHolds) {
     EXPECT_NE(csv.find(",\"rec 1,\"\"IN\"\"\r\n\"\n"), std::string::npos) << "quotes doubled, the record's own line end kept";
 }
 
+TEST_F(FleetCli, TheStoreIsTheOneGivenElseTarvexStoreElseAFileInTheStateFolder) {
+    const fs::path fromEnv = dir / "env.sqlite";
+    const auto stateFile = [&](const std::string& name) { return dir / (name + "-state") / "TarvexApp" / "fleet.sqlite"; };
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string env;
+        fs::path made;
+    } cases[] = {
+        {"plain", {"store", "init"}, "TARVEX_STORE=", stateFile("plain")},
+        {"env", {"store", "init"}, "TARVEX_STORE=sqlite:" + fromEnv.string(), fromEnv},
+        {"flag", {"store", "init", "--store", url}, "TARVEX_STORE=sqlite:" + (dir / "no" / "such.sqlite").string(),
+         dir / "fleet.sqlite"},
+    };
+    for (const Case& c : cases) {
+        Process& p = start(c.name, c.args, {c.env});
+        EXPECT_EQ(wait(p, 60s), 0) << c.name << ": " << p.errors();
+        EXPECT_TRUE(fs::exists(c.made)) << c.name << ": " << c.made;
+    }
+    EXPECT_FALSE(fs::exists(stateFile("env"))) << "TARVEX_STORE comes before the state folder";
+    EXPECT_FALSE(fs::exists(stateFile("flag")));
+}
+
+TEST_F(FleetCli, AnExportOfMoreLocationsThanAConfigurationHoldsBecomesAsManyLines) {
+    ASSERT_NO_FATAL_FAILURE(makeLines(1, 1));
+    const fs::path cfg = dir / "one.cfg";
+    ASSERT_TRUE(testsupport::WriteTcpLinesConfig(cfg.string(), {{"Site", ports[0]}}, (dir / "local").string()));
+    std::string exported;
+    ASSERT_EQ(run({"--config", cfg.string(), "location", "export"}, &exported), 0) << exported;
+    nlohmann::json doc = nlohmann::json::parse(exported);
+    const nlohmann::json one = doc["locations"].at(0);
+    doc.erase("current");
+    doc["locations"] = nlohmann::json::array();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3 * core::kLocationCount; ++i) {
+        nlohmann::json l = one;
+        l["name"] = "Site " + std::to_string(100 + i);
+        doc["locations"].push_back(l);
+        expected.push_back(l["name"].get<std::string>() + " every 15m");
+    }
+    const fs::path json = dir / "many.json";
+    std::ofstream(json) << doc.dump();
+    ASSERT_EQ(tarvex({"store", "init"}), 0);
+    std::string said;
+    ASSERT_EQ(tarvex({"fleet", "import", json.string(), "--every", "15m"}, &said), 0) << said;
+    EXPECT_EQ(listed(), expected);
+}
+
 TEST_F(FleetCli, APasswordInTheStoreUrlIsNeverShownNorJournalled) {
     url = "postgresql://ops:s3cret-word@127.0.0.1:1/fleet?connect_timeout=2";
     std::string said;

@@ -95,14 +95,14 @@ protected:
         }
     }
 
-    // Starts tarvex with args; its state folder is dir/<name>.
-    Process& start(const std::string& name, const std::vector<std::string>& args) {
+    // Starts tarvex with args; its state folder is dir/NAME-state; env: more variables, NAME=VALUE.
+    Process& start(const std::string& name, const std::vector<std::string>& args,
+                   std::vector<std::string> env = {}) {
         Process& p = running.emplace_back();
         p.out = dir / (name + ".out");
         p.err = dir / (name + ".err");
-        p.pid = testsupport::SpawnProgram(TARVEX_BINARY_DIR "/bin/tarvex", args,
-                                          {"XDG_STATE_HOME=" + (dir / (name + "-state")).string()}, p.out.string(),
-                                          p.err.string());
+        env.push_back("XDG_STATE_HOME=" + (dir / (name + "-state")).string());
+        p.pid = testsupport::SpawnProgram(TARVEX_BINARY_DIR "/bin/tarvex", args, env, p.out.string(), p.err.string());
         EXPECT_GT(p.pid, 0);
         return p;
     }
