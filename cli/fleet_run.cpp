@@ -176,6 +176,10 @@ LineRun PollLine(Report& report, store::Store& db, const store::Lease& lease, Le
             case ops::DrainEnd::WriteFailed:
                 failed = true;
                 run.storeFailed = !sink.fenced();
+                // Its records are still on the terminal: due again as soon as the store answers
+                // (a crashed server's lease runs out with the line still due; a cut connection's
+                // line is given back on a new one).
+                run.end.reschedule = sink.fenced();
                 run.end.result = sink.fenced() ? "taken over" : "store failed";
                 run.end.failure = drain.error;
                 report.fail(sink.fenced() ? kExitTerminal : kExitStore, lease.name, letter,

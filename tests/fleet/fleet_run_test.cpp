@@ -1,8 +1,12 @@
 // Pollers of the fleet over simulated lines, in the ways they fail: a poller killed mid-drain, the
-// database server crashing mid-poll, two pollers started on one line at once, and the same on a
+// database server crashing mid-poll, its sessions cut, two pollers started on one line at once, and the same on a
 // SQLite file with one poller of several workers. Every record must end up in the store exactly
 // once, and nothing acknowledged on a terminal may be missing from it.
 #include "fleet_fixture.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
 
 namespace fleettest {
 namespace {
@@ -68,6 +72,27 @@ TEST_F(FleetRun, TheServerCrashesMidPollAndComesBackNothingAcknowledgedIsLost) {
     }
     // The poller takes the server up again once it is back and finishes; its exit code tells
     // that the store failed on the way.
+    EXPECT_EQ(wait(p), 7) << p.errors();
+    EXPECT_NE(p.errors().find("store failed, records left on the terminal"), std::string::npos) << p.errors();
+    expectEveryRecordOnce(url);
+}
+
+TEST_F(FleetRun, TheConnectionsCutMidPollStopTheDrainsAndThePollerCarriesOnWithNewOnes) {
+    const std::string url = startPostgres();
+    ASSERT_NO_FATAL_FAILURE(makeLines(4, 500));
+    ASSERT_NO_FATAL_FAILURE(importLines(url));
+    Process& p = poller("poller", url, 4);
+    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 400; }));
+    // The server stays up; every session but this one is ended under the poller's feet.
+    {
+        PGconn* c = PQconnectdb(url.c_str());
+        PGresult* r = PQexec(c, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE pid <> "
+                                "pg_backend_pid() AND backend_type = 'client backend'");
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+        EXPECT_GE(std::atoi(PQgetvalue(r, 0, 0)), 4) << "the workers' sessions and the lease keeper's";
+        PQclear(r);
+        PQfinish(c);
+    }
     EXPECT_EQ(wait(p), 7) << p.errors();
     EXPECT_NE(p.errors().find("store failed, records left on the terminal"), std::string::npos) << p.errors();
     expectEveryRecordOnce(url);
