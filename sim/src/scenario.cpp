@@ -2,23 +2,70 @@
 // with C-like escapes. The format is described in docs/simulator.md.
 #include "scenario_parts.h"
 
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <system_error>
 
 namespace tarvex::sim {
 
-bool Scenario::load(const std::string& path, Line& line, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be read";
+namespace {
+
+// A scenario is a few lines per terminal; a file far beyond that is not one.
+constexpr size_t kScenarioLimit = 16u << 20;
+
+}  // namespace
+
+namespace scenario {
+
+bool readRegularFile(const std::string& path, size_t limit, Bytes& out, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) {
+        why = ec.message();
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    if (fs::is_directory(st)) {
+        why = "a folder, not a file";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        why = "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be read";
+        return false;
+    }
+    // Read up to one byte past the limit: a file that grew since its size was asked is caught.
+    out.resize(limit + 1);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    out.resize(static_cast<size_t>(in.gcount()));
+    if (out.size() > limit) {
+        why = "larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace scenario
+
+bool Scenario::load(const std::string& path, Line& line, std::string* error) {
+    Bytes text;
+    std::string why;
+    if (!scenario::readRegularFile(path, kScenarioLimit, text, why)) {
+        if (error) *error = path + ": " + why;
+        return false;
+    }
     std::string base = ".";
     if (const size_t slash = path.find_last_of('/'); slash != std::string::npos) base = path.substr(0, slash);
     std::string err;
-    if (!parse(ss.str(), base, line, &err)) {
+    if (!parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), base, line, &err)) {
         if (error) *error = path + ":" + err;
         return false;
     }

@@ -19,6 +19,10 @@ using Words = std::vector<Token>;
 // Splits a line into words and quoted texts (escapes resolved); stops at "#". false with a
 // message in err for an unknown escape or a text without its closing quote.
 bool tokenize(std::string_view line, Words& out, std::string& err);
+// The bytes of the file at path, at most limit of them. false with why set ("a folder, not a
+// file", "not a regular file", "larger than N bytes", the system's reason) for anything else:
+// a folder, a device that never ends (/dev/zero), a file too large.
+bool readRegularFile(const std::string& path, size_t limit, Bytes& out, std::string& why);
 // A whole decimal number within lo..hi.
 bool number(const std::string& s, long long lo, long long hi, long long& v);
 // "5%" or "0.05", within 0..1.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 namespace tarvex::sim::scenario {
@@ -32,12 +31,8 @@ bool recordFormatOk(const std::string& f) {
     return n <= 1;
 }
 
-bool readWholeFile(const std::string& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
+// The largest file a "file" statement makes, by size or from disk.
+constexpr long long kFileLimit = 64ll << 20;
 
 // ---- the line
 
@@ -124,12 +119,14 @@ bool file(Reader& r, const Words& w) {
         r.terminal->putFile(name, std::string_view(w[2].text));
     } else if (n == 4 && w[2].text == "size") {
         long long v = 0;
-        if (!number(w[3].text, 0, 64ll << 20, v)) return r.fail("file <NAME> size <bytes>");
+        if (!number(w[3].text, 0, kFileLimit, v)) return r.fail("file <NAME> size <bytes>");
         r.terminal->putFile(name, pattern(size_t(v), uint32_t(name.size() * 31 + size_t(v))));
     } else if (n == 4 && w[2].text == "from") {
         Bytes data;
         const std::string path = w[3].text.size() && w[3].text[0] == '/' ? w[3].text : r.baseDir + "/" + w[3].text;
-        if (!readWholeFile(path, data)) return r.fail("cannot read " + path);
+        std::string why;
+        if (!readRegularFile(path, size_t(kFileLimit), data, why))
+            return r.fail("file " + name + " from " + path + ": " + why);
         r.terminal->putFile(name, std::move(data));
     } else {
         return r.fail(usage);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace tarvex::sim;
 
@@ -76,6 +79,38 @@ TEST(Scenario, ContentOfAParsedLine) {
     EXPECT_EQ(d->applicationTakeMs, 50);
     EXPECT_EQ(d->readBlockSize, 100u);
     EXPECT_TRUE(d->silent);
+}
+
+// What is no file to read is refused by name, with the statement and its line: a folder, a
+// device that never ends, a file that is not there; the scenario itself the same.
+TEST(Scenario, WhatIsNoFileIsRefusedNamingTheStatementAndItsLine) {
+    const std::string dir = ::testing::TempDir() + "scenario-folder";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        std::string from;
+        std::string why;  // what the message ends with; empty: the system's own words
+    };
+    std::vector<Case> cases = {{dir, "a folder, not a file"}, {dir + "/none/P.BIN", ""}};
+    if (std::filesystem::exists("/dev/zero")) cases.push_back({"/dev/zero", "not a regular file"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        Line line;
+        std::string err;
+        EXPECT_FALSE(Scenario::parse("terminal C KV480\n  file P.BIN from " + c.from + "\n", ".", line, &err));
+        const std::string head = "2: file P.BIN from " + c.from + ": ";
+        EXPECT_EQ(err.substr(0, head.size()), head);
+        EXPECT_GT(err.size(), head.size());
+        if (!c.why.empty()) {
+            EXPECT_EQ(err.substr(head.size()), c.why);
+        }
+
+        EXPECT_FALSE(Scenario::load(c.from, line, &err));
+        EXPECT_EQ(err.substr(0, c.from.size() + 2), c.from + ": ");
+        if (!c.why.empty()) {
+            EXPECT_EQ(err.substr(c.from.size() + 2), c.why);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Scenario, FilesFromDiskAndTheDemo) {
