@@ -3,13 +3,12 @@
 #include "core/history.h"
 #include "core/list_lines.h"
 #include "core/status.h"
+#include "core/terminal_model.h"
 #include "ops/line_open.h"
 #include "ops/line_type.h"
 #include "ops/state_folder.h"
 #include "ops/terminal_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -26,12 +25,6 @@ struct ModemEcho {
 void ShowModemLine(void* target, const char* text) {
     auto* echo = static_cast<ModemEcho*>(target);
     if (echo && text) echo->report->verbose(echo->location + ": " + text);
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ bool Session::refusesFiles(char letter) {
         terminalFailed(letter, "no answer to the version request", v.status);
         return true;
     }
-    if (!SameWord(core::ModelWord(v.text), "KV410")) return false;
+    if (!core::RefusesFiles(v.text)) return false;
     report_.history(name_, letter, "INot supported");
     report_.fail(kExitTerminal, name_, letter, "Not supported (" + v.text + ")");
     return true;

@@ -31,8 +31,9 @@ public:
     };
     Version version(char letter);
 
-    // The window refuses file copies and programs on a KV410 with "Not supported": the same
-    // answer here, recorded in the History. True when the terminal is one (reported).
+    // The window refuses file copies and programs on a model without a drive (the KV410) with
+    // "Not supported": the same answer here, recorded in the History. True when the terminal is
+    // one (reported).
     bool refusesFiles(char letter);
 
     // A link answer that is a failure of the terminal: reported with its status text, and the

@@ -53,7 +53,7 @@ void MainWindow::onRun() {
     if (!state.current) return;
     const char letter = SelectedLetter(*this);
     if (!letter) return;
-    if (ModelOfAddress(*this, letter) == TerminalModel::KV410) {
+    if (RefusesFiles(*this, letter)) {
         RecordInfo(HostText(kStrNotSupported));
         return;
     }

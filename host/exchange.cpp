@@ -5,6 +5,7 @@
 #include "auto_baud_dialog.h"
 #include "core/config_block.h"
 #include "core/list_lines.h"
+#include "core/terminal_model.h"
 #include "main_window.h"
 #include "ops/line_type.h"
 #include "ops/local_files.h"
@@ -46,22 +47,16 @@ int GetLocalSelection(MainWindow& window, QString* text, bool selectFirst) {
     return ui::GetListSelection(window.localList(), text, selectFirst);
 }
 
-TerminalModel ModelOfAddress(const ui::LineList* terminalList, char letter) {
+const core::ModelTraits* ModelOfAddress(const ui::LineList* terminalList, char letter) {
     const int i = terminalList->findPrefix(TerminalPrefix(letter) + QLatin1Char('\r'));
-    if (i < 0) return TerminalModel::NotListed;
+    if (i < 0) return nullptr;
     const std::string line = ui::ToBytes(terminalList->text(i));
-    if (line.size() < 6) return TerminalModel::Unknown;
-    const core::TerminalLineParts parts = core::SplitTerminalLine(line);
-    const QString word = ui::FromBytes(std::string(core::ModelWord(parts.version)));
-    const struct { const char* name; TerminalModel model; } models[] = {
-        {"KV410", TerminalModel::KV410}, {"KV450", TerminalModel::KV450}, {"KV480", TerminalModel::KV480}};
-    for (const auto& m : models)
-        if (word.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return m.model;
-    return TerminalModel::Unknown;
+    return core::ModelOfVersion(core::SplitTerminalLine(line).version);
 }
 
-TerminalModel ModelOfAddress(MainWindow& window, char letter) {
-    return ModelOfAddress(window.terminalList(), letter);
+bool RefusesFiles(MainWindow& window, char letter) {
+    const core::ModelTraits* model = ModelOfAddress(window.terminalList(), letter);
+    return model && !model->hasDrive;
 }
 
 std::string LocalDirectory(const MainWindow& window) {

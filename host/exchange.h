@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace core {
+struct ModelTraits;
+}
 namespace ui {
 class LineList;
 }
@@ -20,11 +23,11 @@ int GetTerminalSelection(MainWindow& window, QString* text, bool selectFirst);
 // The same for the local list.
 int GetLocalSelection(MainWindow& window, QString* text, bool selectFirst);
 
-enum class TerminalModel { NotListed, Unknown, KV410, KV450, KV480 };
-
-// The model of the terminal at letter, from the model word of its header line.
-TerminalModel ModelOfAddress(const ui::LineList* terminalList, char letter);
-TerminalModel ModelOfAddress(MainWindow& window, char letter);
+// The model of the terminal at letter, from the model word of its header line; nullptr when the
+// terminal is not listed or its model is not known.
+const core::ModelTraits* ModelOfAddress(const ui::LineList* terminalList, char letter);
+// Whether the terminal at letter refuses file copies and programs: its model has no drive.
+bool RefusesFiles(MainWindow& window, char letter);
 
 // Back to the normal layout, both lists at their own rectangles (connect and disconnect).
 void ResetWideView(MainWindow& window);

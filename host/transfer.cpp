@@ -74,7 +74,7 @@ void MainWindow::onDownload() {
     if (GetLocalSelection(*this, &localLine, true) < 0) return;
     if (GetTerminalSelection(*this, &terminalLine, true) < 0) return;
     const char letter = terminalLine.at(0).toLatin1();
-    if (ModelOfAddress(*this, letter) == TerminalModel::KV410) {
+    if (RefusesFiles(*this, letter)) {
         RecordInfo(HostText(kStrNotSupported));
         return;
     }
@@ -146,7 +146,7 @@ void MainWindow::onUpload() {
     QString terminalLine;
     if (GetTerminalSelection(*this, &terminalLine, true) < 0) return;
     const char letter = terminalLine.at(0).toLatin1();
-    if (ModelOfAddress(*this, letter) == TerminalModel::KV410) {
+    if (RefusesFiles(*this, letter)) {
         RecordInfo(HostText(kStrNotSupported));
         return;
     }

@@ -1,5 +1,7 @@
 #include "core/ini_file.h"
 
+#include "core/text_case.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +16,6 @@ std::string trim(const std::string& s) {
     if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n\f\v");
     return s.substr(first, last - first + 1);
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // "[Name]" gives Name; anything else is not a section line.
@@ -76,8 +69,8 @@ std::optional<std::string> FindIniValue(const std::string& text, const std::stri
     for (const std::string& line : linesOf(text)) {
         std::string name, k, v;
         if (sectionOf(line, name)) {
-            inSection = sameName(name, section);
-        } else if (inSection && keyOf(line, k, v) && sameName(k, key)) {
+            inSection = SameNoCase(name, section);
+        } else if (inSection && keyOf(line, k, v) && SameNoCase(k, key)) {
             return v;
         }
     }
@@ -103,13 +96,13 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
         std::string name, k, v;
         if (sectionOf(lines[i], name)) {
             if (inSection) break;  // the section ended without the key
-            inSection = sameName(name, section);
+            inSection = SameNoCase(name, section);
             if (inSection) {
                 sectionSeen = true;
                 endOfSection = i + 1;
             }
         } else if (inSection) {
-            if (keyOf(lines[i], k, v) && sameName(k, key)) {
+            if (keyOf(lines[i], k, v) && SameNoCase(k, key)) {
                 lines[i] = entry;
                 done = true;
             } else if (!trim(lines[i]).empty()) {

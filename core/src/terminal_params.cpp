@@ -4,19 +4,19 @@
 
 namespace core {
 
-ParameterPacket MakeParameterPacket(const CommParams& c, char letter, bool tenByteForm) {
+ParameterPacket MakeParameterPacket(const CommParams& c, char letter, bool longForm) {
     ParameterPacket p;
     const char* form;
-    char nine[9] = {c.baud, c.stopBits, c.terminal2, c.parity, c.terminal4, letter,
-                    c.terminal6, c.terminal7, c.terminal8};
-    char ten[10] = {c.baud, c.stopBits, c.terminal2, c.parity, c.terminal8,
-                    c.terminal4, letter, '0', c.terminal6, c.terminal7};
-    if (tenByteForm) {
-        form = ten;
-        p.length = 10;
+    const char shortForm[kShortPacket] = {c.baud,      c.stopBits,  c.terminal2, c.parity,    c.terminal4,
+                                          letter,      c.terminal6, c.terminal7, c.terminal8};
+    const char longOne[kLongPacket] = {c.baud,      c.stopBits, c.terminal2, c.parity,    c.terminal8,
+                                       c.terminal4, letter,     '0',         c.terminal6, c.terminal7};
+    if (longForm) {
+        form = longOne;
+        p.length = kLongPacket;
     } else {
-        form = nine;
-        p.length = 9;
+        form = shortForm;
+        p.length = kShortPacket;
     }
     for (int i = 0; i < p.length; ++i) p.bytes[i] = static_cast<std::uint8_t>(form[i]);
     return p;

@@ -1,20 +1,11 @@
 #include "ops/keep_alive.h"
 
-#include <cctype>
+#include "core/text_case.h"
 
 namespace ops {
 
 namespace {
 constexpr char kAddressLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXY0123456";
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 }  // namespace
 
 bool KeepAliveEnter(uint32_t& mark, const KeepAliveGuards& guards) {
@@ -38,7 +29,7 @@ KeepAliveOutcome KeepAliveProbe(uint32_t& mark, const KeepAliveLine& line) {
             mark |= 1u;
         else
             reply.clear();
-        if (!EqualNoCase(listed, reply)) {
+        if (!core::SameNoCase(listed, reply)) {
             differed = true;
             break;
         }
@@ -51,7 +42,7 @@ std::string ListedVersion(const std::vector<std::string>& terminalLines, char le
     const char prefix[4] = {letter, ':', '\\', '\r'};
     const std::string_view want(prefix, 4);
     for (const std::string& line : terminalLines)
-        if (line.size() >= 4 && EqualNoCase(std::string_view(line).substr(0, 4), want))
+        if (line.size() >= 4 && core::SameNoCase(std::string_view(line).substr(0, 4), want))
             return line.substr(4);
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include "ops/transfer.h"
 
+#include "core/text_case.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -9,8 +11,6 @@
 namespace ops {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int Info(TarvexContext* ctx, char letter, std::string_view name) {
     return QueryFileInfo(ctx, letter, name, AcknowledgeInfo::Always, kPortablePause).status;
@@ -24,14 +24,9 @@ uint8_t Found(int answer, uint8_t kind, uint8_t exists, uint8_t inUse) {
 
 }  // namespace
 
-bool SameTerminalName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 PortableKind KindOfName(std::string_view name) {
-    if (SameTerminalName(name, kVornaFile)) return PortableKind::Vorna;
-    if (SameTerminalName(name, kMainExe)) return PortableKind::Application;
+    if (core::SameNoCase(name, kVornaFile)) return PortableKind::Vorna;
+    if (core::SameNoCase(name, kMainExe)) return PortableKind::Application;
     return PortableKind::Plain;
 }
 

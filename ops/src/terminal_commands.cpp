@@ -2,6 +2,7 @@
 
 #include "core/address.h"
 #include "core/terminal_params.h"
+#include "core/text_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,13 +17,6 @@ int AcknowledgedYes(TarvexContext* ctx, char letter, int answer, Pause pause) {
     if (answer != TARVEX_YES) return answer;
     AcknowledgeAnswer(ctx, letter, pause);
     return TARVEX_ACK;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ bool ProgramNameOfLine(std::string_view line, char letter, std::string* name) {
     if (line.size() <= kPrefix || line[0] != letter || line[kPrefix] == '\r') return false;
     const std::size_t vt = line.find('\v');
     if (vt == std::string_view::npos || vt < kPrefix + 4) return false;
-    if (!EqualsNoCase(line.substr(vt - 4, 4), ".exe")) return false;
+    if (!core::SameNoCase(line.substr(vt - 4, 4), ".exe")) return false;
     if (name) *name = std::string(line.substr(kPrefix, vt - kPrefix));
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "request_handlers.h"
 
+#include "core/terminal_params.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -135,9 +137,9 @@ bool setClock(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
 
 bool parameters(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point) {
     const uint8_t* p = rq.data();
-    const size_t want = t.model() == Model::HN800 ? 10 : 9;
-    const size_t letterAt = want == 10 ? 6 : 5;
-    if (rq.length != want || p[letterAt] != uint8_t(t.address())) {
+    const bool longForm = core::TraitsOf(t.model()).longPacket;
+    const size_t want = longForm ? core::kLongPacket : core::kShortPacket;
+    if (rq.length != want || p[core::PacketLetterAt(longForm)] != uint8_t(t.address())) {
         answer.code = NAK;
         return true;
     }

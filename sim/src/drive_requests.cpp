@@ -1,6 +1,8 @@
 // The drive's requests: a terminal's files in memory, listed, read, written, erased and run.
 #include "request_handlers.h"
 
+#include "core/text_case.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -19,10 +21,9 @@ bool validName(const std::string& name) {
     return true;
 }
 
-bool sameName(const std::string& a, const char* b) {
-    NameLess less;
-    return !less(a, b) && !less(b, a);
-}
+bool sameName(const std::string& a, const char* b) { return core::SameNoCase(a, b); }
+
+bool hasDrive(const Terminal& t) { return core::TraitsOf(t.model()).hasDrive; }
 
 bool busy(const DriveFile& f, Clock::time_point now) { return f.inUse || (f.busyUntil && now < *f.busyUntil); }
 
@@ -52,7 +53,7 @@ void text(Frame& answer, uint8_t code, const std::string& s) {
     answer.setPayload(s.data(), std::min<size_t>(s.size(), link::kMaxPayload));
 }
 
-bool isHandheld(Model m) { return m == Model::HN700 || m == Model::HN800; }
+bool isHandheld(Model m) { return core::TraitsOf(m).portable; }
 
 void releaseWritten(Terminal& t) {
     if (t.open.mode == Mode::Writing)
@@ -111,7 +112,7 @@ bool run(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point now) {
 
 bool openWrite(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point now) {
     const std::string name = payloadText(rq);
-    if (t.model() == Model::KV410 || !validName(name)) {
+    if (!hasDrive(t) || !validName(name)) {
         answer.code = NAK;
         return true;
     }
@@ -128,7 +129,7 @@ bool openWrite(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point no
 
 bool openRead(Terminal& t, const Frame& rq, Frame& answer, Clock::time_point now) {
     const std::string name = payloadText(rq);
-    if (t.model() == Model::KV410) {
+    if (!hasDrive(t)) {
         answer.code = NAK;
         return true;
     }

@@ -41,7 +41,11 @@ bool terminal(Reader& r, const Words& w) {
     if (n < 3 || n > 4) return r.fail("terminal <address> <model> [\"version\"]");
     if (w[1].text.size() != 1 || !link::isAddress(uint8_t(w[1].text[0]))) return r.fail("no address: " + w[1].text);
     const auto model = modelFromName(w[2].text);
-    if (!model) return r.fail("no model: " + w[2].text + " (KV410, KV450, KV480, HN700, HN800)");
+    if (!model) {
+        std::string known;
+        for (const core::ModelTraits& m : core::Models()) known += (known.empty() ? "" : ", ") + std::string(m.word);
+        return r.fail("no model: " + w[2].text + " (" + known + ")");
+    }
     r.terminal = &r.line.add(w[1].text[0], *model, n == 4 ? w[3].text : std::string());
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "codec.h"
 #include "core/platform.h"
+#include "core/text_case.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -12,9 +12,6 @@
 namespace tarvex::sim {
 
 namespace {
-const char* const kModelNames[] = {"KV410", "KV450", "KV480", "HN700", "HN800"};
-const char* const kDefaultVersions[] = {"KV410 V1.20", "KV450 V2.10", "KV480 V1.05", "HN700 V3.02", "HN800 V1.00"};
-
 bool parseClock(std::string_view d, std::tm& tm) {
     if (d.size() != 14) return false;
     for (char c : d)
@@ -54,34 +51,20 @@ static uint32_t drawEpoch(uint32_t previous) {
     return e;
 }
 
-const char* modelName(Model model) { return kModelNames[int(model)]; }
+const char* modelName(Model model) { return core::TraitsOf(model).word; }
 
 std::optional<Model> modelFromName(std::string_view name) {
-    for (int i = 0; i < 5; ++i) {
-        std::string_view m = kModelNames[i];
-        if (m.size() != name.size()) continue;
-        bool same = true;
-        for (size_t k = 0; k < m.size(); ++k)
-            if (std::toupper(uint8_t(name[k])) != m[k]) same = false;
-        if (same) return Model(i);
-    }
+    if (const core::ModelTraits* m = core::ModelNamed(name)) return m->model;
     return std::nullopt;
 }
 
-bool NameLess::operator()(const std::string& a, const std::string& b) const {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        const int x = std::toupper(uint8_t(a[i])), y = std::toupper(uint8_t(b[i]));
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
+bool NameLess::operator()(const std::string& a, const std::string& b) const { return core::LessNoCase(a, b); }
 
 Terminal::Terminal(char address, Model model, std::string versionText)
-    : version(versionText.empty() ? kDefaultVersions[int(model)] : std::move(versionText)),
+    : version(versionText.empty() ? core::TraitsOf(model).version : std::move(versionText)),
       address_(address),
       model_(model) {
-    if (model == Model::KV410) capacityKb = 0;
+    if (!core::TraitsOf(model).hasDrive) capacityKb = 0;
     queueEpoch = drawEpoch(0);
 }
 

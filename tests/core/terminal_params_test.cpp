@@ -30,6 +30,15 @@ TEST(ParameterPacket, BothFormsFromANewLocation) {
     EXPECT_EQ(text(MakeParameterPacket(r.comm, 'C', false)), "A28EMC04C");
 }
 
+TEST(ParameterPacket, EveryByteGoesToItsPlaceAndThePortNeverTravels) {
+    // Distinct values in every byte show each one's place; the port (byte 9) must appear nowhere.
+    const CommParams comm = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'z'};
+    EXPECT_EQ(text(MakeParameterPacket(comm, '6', false)), "abcde6ghi");
+    EXPECT_EQ(text(MakeParameterPacket(comm, '6', true)), "abcdie60gh");
+    for (const bool longForm : {false, true})
+        EXPECT_EQ(MakeParameterPacket(comm, '6', longForm).bytes[PacketLetterAt(longForm)], '6') << longForm;
+}
+
 TEST(BaudCode, Values) {
     struct Case { char code; int value; } cases[] = {
         {'2', 2}, {'7', 7}, {'9', 9}, {'A', 10}, {'1', 0}, {'B', 0}, {'a', 0}, {'\0', 0}};

@@ -2,6 +2,7 @@
 #include "exchange_fixture.h"
 #include "paint_counter.h"
 
+#include "core/terminal_model.h"
 #include "ui/exchange_panel.h"
 #include "ui/line_call.h"
 
@@ -43,9 +44,9 @@ TEST_F(ExchangeWindow, RefreshListsAddressZeroFirstAndAnEmptyTerminalAlone) {
     }
     EXPECT_EQ(names, (QStringList{Q("0:\\KV480 V1.00"), Q("B:\\KV450 V2.10"), Q("B:\\alpha.dat <USE> 2"),
                                   Q("B:\\DATA.TXT 5"), Q("C:\\?")}));
-    EXPECT_EQ(host::ModelOfAddress(*window, 'B'), host::TerminalModel::KV450);
-    EXPECT_EQ(host::ModelOfAddress(*window, 'C'), host::TerminalModel::Unknown);
-    EXPECT_EQ(host::ModelOfAddress(*window, 'D'), host::TerminalModel::NotListed);
+    EXPECT_EQ(host::ModelOfAddress(terminal(), 'B'), &core::TraitsOf(core::Model::KV450));
+    EXPECT_EQ(host::ModelOfAddress(terminal(), 'C'), nullptr);  // no version text
+    EXPECT_EQ(host::ModelOfAddress(terminal(), 'D'), nullptr);  // not listed
 }
 
 TEST_F(ExchangeWindow, LocalRefreshListsFilesOnlyInOrder) {
@@ -301,14 +302,20 @@ TEST(ModelOfAddress, ModelWordOfTheHeaderWithoutRegardToCase) {
     for (const char* l : {"A:\\\rkV410 V1.20", "B:\\\rKV450", "C:\\\rKV480 x", "D:\\\rX", "E:\\\r",
                           "F:\\\rKV4100 V1", "G:\\\rHN700 V3.02", "H:\\FILE\v1"})
         list.addLine(Q(l));
-    struct Case { char letter; host::TerminalModel model; } cases[] = {
-        {'A', host::TerminalModel::KV410},   {'B', host::TerminalModel::KV450},
-        {'C', host::TerminalModel::KV480},   {'D', host::TerminalModel::Unknown},
-        {'E', host::TerminalModel::Unknown}, {'F', host::TerminalModel::Unknown},
-        {'G', host::TerminalModel::Unknown}, {'H', host::TerminalModel::NotListed},
-        {'Z', host::TerminalModel::NotListed},
+    // nullptr: not listed (H has a file line only, Z nothing) or of no known model.
+    struct Case { char letter; const char* word; } cases[] = {
+        {'A', "KV410"}, {'B', "KV450"}, {'C', "KV480"}, {'D', nullptr}, {'E', nullptr},
+        {'F', nullptr}, {'G', "HN700"}, {'H', nullptr}, {'Z', nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::ModelOfAddress(&list, c.letter), c.model) << c.letter;
+    for (const auto& c : cases) {
+        const core::ModelTraits* model = host::ModelOfAddress(&list, c.letter);
+        if (c.word) {
+            ASSERT_NE(model, nullptr) << c.letter;
+            EXPECT_STREQ(model->word, c.word) << c.letter;
+        } else {
+            EXPECT_EQ(model, nullptr) << c.letter;
+        }
+    }
 }
 
 // A silent terminal's time-out no longer freezes the windows: while the refresh waits for its

@@ -10,12 +10,17 @@ namespace core {
 
 // The terminal parameter packet for one address, made from a location's communication
 // parameters with the address place replaced by the letter; the serial port number is never
-// sent. The 10-byte form is for terminals whose model word is "HN800".
+// sent. The long form is for the models that take it (ModelTraits::longPacket).
+inline constexpr int kShortPacket = 9;
+inline constexpr int kLongPacket = 10;
+// Where the address letter sits in a packet of either form.
+inline constexpr int PacketLetterAt(bool longForm) { return longForm ? 6 : 5; }
+
 struct ParameterPacket {
-    std::uint8_t bytes[10] = {};
-    std::uint8_t length = 0;  // 9 or 10
+    std::uint8_t bytes[kLongPacket] = {};
+    std::uint8_t length = 0;  // kShortPacket or kLongPacket
 };
-ParameterPacket MakeParameterPacket(const CommParams& comm, char letter, bool tenByteForm);
+ParameterPacket MakeParameterPacket(const CommParams& comm, char letter, bool longForm);
 
 // The value 2..10 of a baud code "2".."9", "A"; 0 for any other character.
 int BaudCodeValue(char code);

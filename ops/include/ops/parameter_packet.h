@@ -2,26 +2,19 @@
 #pragma once
 
 #include "core/config_block.h"
+#include "core/terminal_params.h"
 #include "tarvex.h"
 
 #include <cstdint>
-#include <string_view>
 
 namespace ops {
 
-constexpr int kShortPacket = 9;
-constexpr int kLongPacket = 10;
+using core::kLongPacket;
+using core::kShortPacket;
 
-// True when the terminal behind this version text takes the long packet.
-bool TakesLongPacket(std::string_view version);
-
-// Lays the packet out for address letter; the serial port byte is never sent and the address
-// place is filled with the letter. Returns the length, 9 or 10.
-int FormParameterPacket(const core::CommParams& comm, char letter, bool longForm,
-                        uint8_t (&packet)[kLongPacket]);
-
-// Asks the terminal's version to choose the form, then lays the packet out. A terminal that does
-// not answer gets the short form.
+// Asks the terminal's version to choose the form its model takes (core/terminal_model.h), then
+// lays the packet out (core::MakeParameterPacket). A terminal that does not answer, or whose
+// model is unknown, gets the short form. Returns the length.
 int BuildParameterPacket(TarvexContext* ctx, char letter, const core::CommParams& comm,
                          uint8_t (&packet)[kLongPacket]);
 

@@ -22,9 +22,6 @@ inline constexpr std::string_view kVornaFile = "VORNA.TAB";
 // The portable terminal never waits after an acknowledgement.
 inline constexpr Pause kPortablePause = Pause::Never;
 
-// Names on the terminal compare without regard to case.
-bool SameTerminalName(std::string_view a, std::string_view b);
-
 // What a transfer moves: bits 0..3 of the target state.
 enum class PortableKind : uint8_t { Plain = 0, Vorna = 1, Application = 2 };
 

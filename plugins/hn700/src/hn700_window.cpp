@@ -6,6 +6,7 @@
 #include "kit/list_kit.h"
 #include "kit/toolbox_entry.h"
 #include "ops/local_files.h"
+#include "ops/portable_transfer.h"
 #include "ops/terminal_files.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/exchange_lines.h"
@@ -223,12 +224,11 @@ void Hn700Window::onTerminalDelete() {
     if (vt < 3) return;  // a header, or a name the terminal told nothing about
     const char letter = line.at(0).toLatin1();
     const QString name = line.mid(3, vt - 3);
-    if (name.compare(QLatin1String("VORNA.TAB"), Qt::CaseInsensitive) == 0)
-        VornaDelete(letter);
-    else if (name.compare(QLatin1String("MAIN.EXE"), Qt::CaseInsensitive) == 0)
-        ApplicationDelete(letter);
-    else
-        PlainTerminalDelete(letter, name);
+    switch (ops::KindOfName(ui::ToBytes(name))) {
+        case ops::PortableKind::Vorna: VornaDelete(letter); break;
+        case ops::PortableKind::Application: ApplicationDelete(letter); break;
+        case ops::PortableKind::Plain: PlainTerminalDelete(letter, name); break;
+    }
 }
 
 void Hn700Window::PlainTerminalDelete(char letter, const QString& name) {

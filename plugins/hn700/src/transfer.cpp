@@ -4,6 +4,7 @@
 #include "ui/line_call.h"
 #include "progress_dialog.h"
 
+#include "core/text_case.h"
 #include "kit/list_kit.h"
 #include "ops/acknowledge.h"
 #include "ops/local_files.h"
@@ -30,7 +31,7 @@ const QString kMainExe() { return Name(ops::kMainExe); }
 const QString kMainInfo() { return Name(ops::kMainInfo); }
 
 QString Prefix(char letter) { return QString(QLatin1Char(letter)) + QStringLiteral(":\\"); }
-bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool Same(const QString& a, const QString& b) { return core::SameNoCase(ui::ToBytes(a), ui::ToBytes(b)); }
 
 void Error(QWidget* owner, const QString& text) {
     ui::MessageBox(owner, text, QStringLiteral("Error"), ui::Buttons::Ok, ui::Icon::Error);

@@ -13,6 +13,8 @@
 // line's lock); before start and after stop, Line::terminal is fine too.
 #pragma once
 
+#include "core/terminal_model.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -34,7 +36,9 @@ namespace tarvex::sim {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-enum class Model { KV410, KV450, KV480, HN700, HN800 };
+// The models and what each has (its drive, the packet form it takes) are the table every part
+// reads (core/terminal_model.h).
+using Model = core::Model;
 const char* modelName(Model model);
 std::optional<Model> modelFromName(std::string_view name);  // without regard to case
 
