@@ -108,15 +108,6 @@ std::optional<LocationRefusal> CheckLocationRecord(const LocationRecord& r) {
     return CheckDirectoryText(FieldText(r.directory));
 }
 
-std::string_view TypeLabel(std::uint8_t type) {
-    switch (type) {
-        case kTypeDirect: return "Direct";
-        case kTypeModem: return "Modem";
-        case kTypeTcpIp: return "TCP/IP";
-        default: return {};
-    }
-}
-
 RecordTextResult RecordTextFromUtf8(std::string_view s) {
     RecordTextResult r;
     std::size_t i = 0;

@@ -75,10 +75,6 @@ std::optional<LocationRefusal> CheckLocationRecord(const LocationRecord& record)
 // The stored texts of a record, for CheckLocationTexts.
 LocationTexts TextsOf(const LocationRecord& record);
 
-// The name of the record's type as the Location dialog's button shows it: "Direct", "Modem",
-// "TCP/IP"; empty for a value the dialogs never write.
-std::string_view TypeLabel(std::uint8_t type);
-
 // Record texts are single-byte (Latin-1). From UTF-8: the text, or the first character that
 // cannot be kept (beyond U+00FF; an invalid UTF-8 byte counts as U+FFFD).
 struct RecordTextResult {
