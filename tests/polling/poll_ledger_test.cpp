@@ -273,3 +273,68 @@ TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
     EXPECT_FALSE(ledger.holds({'B', 9, 42}, bytes(b), b.size()));
     EXPECT_FALSE(ledger.holds({'B', 7, 42}, bytes(a), a.size()));
 }
+
+namespace {
+
+// The poll file's sink, counting what is on disk: the records kept, and of those the ones
+// synced. At each record kept, the terminal has dropped only records the disk has; the first
+// time it is otherwise is kept for the test to report.
+class CountingSink : public ops::RecordSink {
+public:
+    CountingSink(ops::RecordSink& inner, tarvex::sim::Line& line, char letter)
+        : inner_(inner), line_(line), letter_(letter) {}
+    bool begin(char letter) override { return inner_.begin(letter); }
+    bool holds(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override {
+        return inner_.holds(key, bytes, length);
+    }
+    bool keep(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override {
+        check();
+        if (!inner_.keep(key, bytes, length)) return false;
+        ++kept;
+        return true;
+    }
+    bool sync() override {
+        if (!inner_.sync()) return false;
+        synced = kept;
+        ++syncs;
+        return true;
+    }
+    void heard(char letter) override { inner_.heard(letter); }
+    void end(char letter) override {
+        inner_.end(letter);
+        check();
+    }
+    std::string error() const override { return inner_.error(); }
+    void check() {
+        std::uint64_t delivered = 0;
+        line_.inspect(letter_, [&](const tarvex::sim::Terminal& t) { delivered = t.recordsDelivered; });
+        if (delivered > synced && fault.empty())
+            fault = "the terminal dropped " + std::to_string(delivered) + " records, " + std::to_string(synced) +
+                    " were on disk";
+    }
+
+    std::uint64_t kept = 0, synced = 0, syncs = 0;
+    std::string fault;
+
+private:
+    ops::RecordSink& inner_;
+    tarvex::sim::Line& line_;
+    char letter_;
+};
+
+// A record leaves the terminal only once it is on the disk: the request that acknowledges an
+// answer's records goes out after they were synced, one sync per answer, not per record.
+TEST_F(LedgerTest, ARecordLeavesTheTerminalOnlyOnceItIsOnDisk) {
+    queue(0, 600);
+    CountingSink counting(*sink, line, 'B');
+    const ops::DrainResult r = ops::DrainAddress(&ctx, 'B', counting, nullptr, ops::Pause::Never);
+    ASSERT_EQ(r.end, DrainEnd::EndOfRecords);
+    EXPECT_EQ(r.records, 600);
+    EXPECT_EQ(counting.fault, "");
+    EXPECT_EQ(counting.synced, 600u);
+    EXPECT_GT(counting.syncs, 1u);
+    EXPECT_LT(counting.syncs, 600u / 4) << "one sync per answer of several records";
+    EXPECT_EQ(contents(), Records(0, 600));
+}
+
+}  // namespace
