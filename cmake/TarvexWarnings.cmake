@@ -8,10 +8,3 @@ function(tarvex_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
-
-# A shared library or plug-in that finds its neighbours through $ORIGIN.
-function(tarvex_origin_rpath target)
-  set_target_properties(${target} PROPERTIES
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "$ORIGIN;$ORIGIN/..")
-endfunction()

@@ -10,3 +10,10 @@ target_include_directories(tarvex_serial PUBLIC $<BUILD_INTERFACE:${CMAKE_CURREN
 set_target_properties(tarvex_serial PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(tarvex_serial PUBLIC tarvex_codec tarvex_net tarvex_core)
 tarvex_warnings(tarvex_serial)
+# The installed library reads the administrator's port map in the system's configuration folder
+# (port_map.h); where it was installed to is known only here.
+if(NOT WIN32)
+  set_property(SOURCE src/port_map.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    TARVEX_INSTALLED_LIBDIR="${CMAKE_INSTALL_FULL_LIBDIR}"
+    TARVEX_SYSTEM_PORT_MAP="${CMAKE_INSTALL_FULL_SYSCONFDIR}/tarvex/TarvexDll.ini")
+endif()

@@ -6,11 +6,27 @@
 #include "serial_port.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace tarvex::link {
 
+std::string libraryPortsFilePath(const std::string& libraryFolder, const std::string& installedFolder,
+                                 const std::string& systemMap) {
+    if (!systemMap.empty() && !installedFolder.empty()) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(libraryFolder, installedFolder, ec)) return systemMap;
+    }
+    return libraryFolder + "TarvexDll.ini";
+}
+
 std::string portsFilePath() {
-    return core::ModuleFolder(reinterpret_cast<const void*>(&portsFilePath)) + "TarvexDll.ini";
+    const std::string folder = core::ModuleFolder(reinterpret_cast<const void*>(&portsFilePath));
+#if defined(TARVEX_INSTALLED_LIBDIR) && defined(TARVEX_SYSTEM_PORT_MAP)
+    return libraryPortsFilePath(folder, TARVEX_INSTALLED_LIBDIR, TARVEX_SYSTEM_PORT_MAP);
+#else
+    return libraryPortsFilePath(folder, {}, {});
+#endif
 }
 
 std::string userPortsFilePath() {

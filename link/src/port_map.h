@@ -1,7 +1,10 @@
 // Which device a port number names. COMn is looked up in the [Ports] section of TarvexDll.ini
 // ("COM3=/dev/ttyUSB0"): first in the user's own map (in the user's configuration folder, where
-// an installed copy's user can write), then in the map beside the library; a port neither names
-// is the system's own COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows). An entry
+// an installed copy's user can write), then in the library's map; a port neither names is the
+// system's own COMn (/dev/ttyS<n-1> on Linux, \\.\COMn on Windows). The library's map is the
+// system's configuration file (/etc/tarvex/TarvexDll.ini) when the library runs from the folder
+// it was installed into, and the file beside the library anywhere else (a build tree, a copy,
+// Windows), so a package's map belongs to the administrator and goes with a purge. An entry
 // "COM5=rfc2217://HOST:PORT" makes COM5 a port of a network terminal server (rfc2217_port.h).
 #pragma once
 
@@ -11,8 +14,12 @@ namespace tarvex::link {
 
 constexpr int kMaxPortNumber = 128;
 
-// The map beside the library, and the user's map (empty when no home folder is known).
+// The library's map, and the user's map (empty when no home folder is known).
 std::string portsFilePath();
+// The library's map for a library in libraryFolder (ending in '/'): systemMap when that folder
+// is installedFolder, otherwise TarvexDll.ini in libraryFolder. Empty names turn the rule off.
+std::string libraryPortsFilePath(const std::string& libraryFolder, const std::string& installedFolder,
+                                 const std::string& systemMap);
 std::string userPortsFilePath();
 
 // The device of COM`port` according to the text of a ports file (may be empty). Empty when the

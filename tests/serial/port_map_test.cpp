@@ -1,6 +1,9 @@
 #include "port_map.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using tarvex::link::devicePathFromPortsText;
 
@@ -53,4 +56,34 @@ TEST(PortsFile, TheUsersMapComesFirst) {
         EXPECT_EQ(tarvex::link::devicePathFromMaps(c.user, c.library, c.port, device), c.source);
         EXPECT_EQ(device, c.device);
     }
+}
+
+// The library's map is the system's file only for the library in the folder it was installed
+// into (also when reached through a link); a build tree's or a copied library keeps the file
+// beside it, so tests and unpacked copies never read the administrator's map.
+TEST(PortsFile, TheSystemMapBelongsToTheInstalledLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testsupport::FreshCaseFolder("portmap");
+    fs::create_directories(dir / "lib");
+    fs::create_directories(dir / "copy");
+    fs::create_directory_symlink(dir / "lib", dir / "link");
+    const std::string lib = (dir / "lib").string() + "/";
+    const std::string copy = (dir / "copy").string() + "/";
+    const std::string link = (dir / "link").string() + "/";
+    const std::string system = "/etc/tarvex/TarvexDll.ini";
+    struct Case { std::string library, installed, systemMap, expected; };
+    const Case cases[] = {
+        {lib, lib, system, system},
+        {link, lib, system, system},
+        {lib, (dir / "lib").string(), system, system},      // no trailing '/'
+        {copy, lib, system, copy + "TarvexDll.ini"},
+        {lib, (dir / "missing").string(), system, lib + "TarvexDll.ini"},
+        {lib, lib, "", lib + "TarvexDll.ini"},               // no system map (Windows)
+        {lib, "", system, lib + "TarvexDll.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library + " installed " + c.installed);
+        EXPECT_EQ(tarvex::link::libraryPortsFilePath(c.library, c.installed, c.systemMap), c.expected);
+    }
+    fs::remove_all(dir);
 }

@@ -35,7 +35,7 @@ TEST(Hn700Host, HostStartsThePluginAndKeepsWhatItLeft) {
     ASSERT_TRUE(QDir(program.path()).mkdir("ToolBox"));
     const QString pluginFolder = program.filePath("ToolBox");
     ASSERT_TRUE(QFile::copy(QStringLiteral(HN700_PLUGIN_FILE), pluginFolder + "/Hn700Dev.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORNACONV_FILE), program.filePath("libVornaConv.so")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORNACONV_FILE), program.filePath(QStringLiteral(VORNACONV_SONAME))));
     host::SetPluginFolder(pluginFolder);
 
     tarvex::sim::Line line;
