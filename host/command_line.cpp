@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #ifndef TARVEX_VERSION
 #define TARVEX_VERSION "0"
@@ -53,15 +55,46 @@ protected:
 
 }  // namespace
 
-bool AnswerHelpOrVersion(int argc, char** argv) {
+bool ReadCommandLineBeforeQt(int argc, char** argv, int& exitCode) {
+    // What QGuiApplication and QApplication take out of the command line themselves (with one
+    // dash or two); the first group takes the next word as its value.
+    static const char* const kQtWithValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "display", "style", "stylesheet",
+        "session", "name", "dialogs", "fn", "font", "bg", "background", "fg", "foreground", "btn",
+        "button", "visual", "ncols", "cmap", "im", "inputstyle"};
+    static const char* const kQtAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    auto qtName = [](const char* word) -> std::string {
+        std::string w = word;
+        if (w.rfind("--", 0) == 0) w.erase(0, 1);
+        if (w.size() < 2 || w[0] != '-') return {};
+        w.erase(0, 1);
+        // -style=fusion and -stylesheet=file.qss carry their value.
+        return w.substr(0, w.find('='));
+    };
+    QStringList ours{QStringLiteral("TarvexApp")};
     for (int i = 1; i < argc; ++i) {
-        const QLatin1String a(argv[i]);
+        const std::string name = qtName(argv[i]);
+        bool qt = false;
+        for (const char* q : kQtAlone) qt = qt || name == q;
+        for (const char* q : kQtWithValue) {
+            if (name == q) {
+                qt = true;
+                if (!std::strchr(argv[i], '=')) ++i;
+            }
+        }
+        if (!qt) ours << QString::fromLocal8Bit(argv[i]);
+    }
+    // Help or version count wherever they stand; otherwise the first wrong word ends the run.
+    for (const QString& a : ours.mid(1)) {
         if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version")) {
-            QStringList words{QStringLiteral("TarvexApp"), QString(a)};
-            return !ReadCommandLine(words).run;
+            exitCode = ReadCommandLine({ours.first(), a}).exitCode;
+            return false;
         }
     }
-    return false;
+    const CommandLine line = ReadCommandLine(ours);
+    exitCode = line.exitCode;
+    return line.run;
 }
 
 CommandLine ReadCommandLine(const QStringList& arguments) {

@@ -17,9 +17,12 @@ struct CommandLine {
 // exit code 2 when an option is unknown or a word is left over.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
-// --help, -h and --version anywhere on the command line, answered before QApplication starts,
-// so that they work without a display. Returns true when one was answered (exit code 0).
-bool AnswerHelpOrVersion(int argc, char** argv);
+// The command line read before QApplication starts, so that it is answered without a display
+// (over ssh, from a service): --help, -h and --version anywhere, and any word that is neither
+// ours nor one of Qt's own options (with its value), get their answer here. Returns false with
+// exitCode set (0 after help or version, 2 with the usage on standard error) when the program
+// ends at once.
+bool ReadCommandLineBeforeQt(int argc, char** argv, int& exitCode);
 
 // For --exit-when-shown: once the main window has painted, prints "TarvexApp: <caption>" to
 // standard output and sends the window its Exit command, so the run ends the ordinary way

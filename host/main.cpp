@@ -6,7 +6,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    if (host::AnswerHelpOrVersion(argc, argv)) return 0;
+    int exitCode = 0;
+    if (!host::ReadCommandLineBeforeQt(argc, argv, exitCode)) return exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvexApp"));
     QApplication::setWindowIcon(host::ProgramIcon());

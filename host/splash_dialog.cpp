@@ -15,9 +15,11 @@ SplashDialog::SplashDialog(QWidget* parent) : ui::Dialog(parent) {
     setFixedSizeDlu(186, 70);
     auto* icon = addLabel(0, QString(), 12, 14, 24, 24);
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
-    addLabel(3001, QStringLiteral("Welcome to the Tarvex Communication Manager"), 44, 14, 136, 10);
+    // Both texts wrap: the welcome does not fit one line of the label at the dialog font.
+    addLabel(3001, QStringLiteral("Welcome to the Tarvex Communication Manager"), 44, 12, 136, 18)
+        ->setWordWrap(true);
     addLabel(3002, QStringLiteral("Lines of data-collection terminals over serial, modem and TCP/IP."),
-             44, 30, 136, 20)
+             44, 34, 136, 26)
         ->setWordWrap(true);
     ui::CentreInWorkArea(this);
 

@@ -1,8 +1,11 @@
 #include "modal_script.h"
+#include "screenshot.h"
 #include "splash_dialog.h"
 #include "startup.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -97,6 +100,32 @@ TEST(Splash, ClosesAtItsThirdTickOrAClickOrAKey) {
         splash.exec();
         EXPECT_EQ(splash.ticks(), 0) << c.what;
     }
+}
+
+// Every text of the splash shows whole within its label: one line that fits its width, or wrapped
+// lines that fit its height. Run at 100% and, by a second suite entry, at 200% (QT_SCALE_FACTOR);
+// the drawing goes to screenshots/splash-<percent>.png.
+TEST(Splash, TheWholeTextShows) {
+    host::SplashDialog splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    const QPixmap shot = splash.grab();
+    const int percent = qRound(shot.devicePixelRatio() * 100);
+    ASSERT_TRUE(shot.save(testsupport::ScreenshotPath(QStringLiteral("splash-%1.png").arg(percent))));
+    int texts = 0;
+    for (const QLabel* label : splash.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        ++texts;
+        const QRect room = label->contentsRect();
+        const QFontMetrics fm(label->font());
+        const QRect needed = fm.boundingRect(room, (label->wordWrap() ? Qt::TextWordWrap : 0) | label->alignment(),
+                                             label->text());
+        EXPECT_LE(needed.width(), room.width()) << label->text().toStdString() << " at " << percent << "%";
+        EXPECT_LE(needed.height(), room.height()) << label->text().toStdString() << " at " << percent << "%";
+        EXPECT_TRUE(splash.rect().contains(label->geometry())) << label->text().toStdString();
+    }
+    EXPECT_EQ(texts, 2);
+    splash.hide();
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ const Case kCases[] = {
     {"TarvexApp", {"--exit-when-shown", "--bogus"}, 2, false},
     {"TarvexApp", {"--help"}, 0, true},
     {"TarvexApp", {"--help"}, 0, true, true},
+    // Refused before Qt looks for a display.
+    {"TarvexApp", {"--bogus"}, 2, false, true},
+    {"TarvexApp", {"-x"}, 2, false, true},
+    {"TarvexApp", {"stray.cfg"}, 2, false, true},
+    {"TarvexApp", {"-platform", "offscreen", "--exit-when-shown", "--bogus"}, 2, false, true},
+    {"TarvexApp", {"-style=fusion", "-platform", "offscreen", "stray.cfg"}, 2, false, true},
     {"TarvexApp", {"-platform", "offscreen", "-h"}, 0, true, true},
     {"tarvex-sim", {"--bogus"}, 2, false},
     {"tarvex-sim", {"--demo", "--bogus"}, 2, false},
