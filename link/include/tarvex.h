@@ -162,8 +162,9 @@ enum TarvexReason {
 TARVEX_API int Tarvex_LastError(TarvexContext* ctx, char* buffer, int size);
 
 /* Serial ports: the device COMport opens, as the port maps name it: the user's map
-   (TarvexDll.ini in the user's configuration folder, ~/.config/TarvexApp/) first, then
-   TarvexDll.ini beside the library, then the system's own COMn. The device goes into buffer,
+   (TarvexDll.ini in the user's configuration folder, ~/.config/TarvexApp/) first, then the
+   library's map (/etc/tarvex/TarvexDll.ini for the installed library, TarvexDll.ini beside the
+   library anywhere else), then the system's own COMn. The device goes into buffer,
    zero-terminated, at most size bytes. ctx may be null. */
 enum TarvexPortSource {
     TARVEX_PORT_UNUSABLE = 0,     /* the entry that counts names no device (buffer empty) */
@@ -172,7 +173,7 @@ enum TarvexPortSource {
     TARVEX_PORT_DEFAULT = 3
 };
 TARVEX_API int Tarvex_PortDevice(TarvexContext* ctx, int port, char* buffer, int size);
-/* The path of the user's map (user non-zero) or of the map beside the library, zero-terminated
+/* The path of the user's map (user non-zero) or of the library's map, zero-terminated
    in buffer; 0 when it is not known (no home folder) or does not fit. ctx may be null. */
 TARVEX_API int Tarvex_PortMapFile(TarvexContext* ctx, int user, char* buffer, int size);
 
