@@ -32,16 +32,18 @@ listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 free_port() {
   local p
   while :; do
-    p=$((20000 + RANDOM % 30000))
-    listening "$p" || { echo "$p"; return; }
+    # Below the ephemeral range, and on no socket at all (a connection's end too blocks a bind).
+    p=$((10000 + RANDOM % 22000))
+    [ -z "$(ss -Htan "sport = :$p")" ] && ! listening "$p" && { echo "$p"; return; }
   done
 }
 free_display() {
-  local n
-  for n in $(seq 60 99); do
+  local i n start=$((RANDOM % 400))
+  for i in $(seq 0 399); do
+    n=$((100 + (start + i) % 400))
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
   done
-  echo "no free X display between :60 and :99" >&2
+  echo "no free X display between :100 and :499" >&2
   exit 1
 }
 # Somebody else's server on a port: a simulator of its own.
@@ -107,7 +109,8 @@ grep -qE "to 127\.0\.0\.1:$vnc_port with the password [0-9a-f]{8}$" "$work/out" 
   bad "the demo did not print a fresh password: $(cat "$work/out")"
 
 # The VNC server offers only authenticated connections (type 2), never "None" (type 1).
-exec 3<>"/dev/tcp/127.0.0.1/$vnc_port"
+exec 3<>"/dev/tcp/127.0.0.1/$vnc_port" ||
+  { cat "$work"/tarvex-demo.*/vnc.out >&2; echo "FAILED: no VNC server on $vnc_port" >&2; exit 1; }
 IFS= read -r -t 10 version <&3 || true
 case $version in RFB\ 003.00[378]*) ;; *) bad "the VNC server greeted with \"$version\"" ;; esac
 printf 'RFB 003.008\n' >&3
