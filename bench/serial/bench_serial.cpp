@@ -5,11 +5,18 @@
 //   as users get it   each record acknowledged and followed by the 75 ms pause the window and
 //                     tarvex keep on serial lines (ops::AcknowledgePause);
 //   the line alone    the same without the pause: what the protocol and the wire allow.
+//   kept on disk      as users get it, each record appended to a poll file with its ledger and
+//                     both synced before the next request (the drain syncs once per answer:
+//                     this is its dearest case, one answer per record).
 // Beside each: the floor the pacing rules set, the wire time of every byte both ways plus the
-// pauses; the goal is that a run takes at most 1.25 times its floor.
+// pauses; the goal is that a run takes at most 1.25 times its floor, and that keeping the
+// records on disk costs at most 5% of the records a second users get.
 #include "bench_report.h"
 #include "library_copy.h"
 #include "ops/acknowledge.h"
+#include "ops/location_lock.h"
+#include "ops/poll_file.h"
+#include "ops/poll_file_sink.h"
 #include "tarvex/sim/pty_front.h"
 #include "tarvex/sim/sim.h"
 
@@ -17,6 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -34,8 +45,9 @@ struct Rates {
     int arrived = 0, queued = 0;
 };
 
-// Polls records of recordBytes bytes, about `seconds` of the line's time of them.
-Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::Pause pause) {
+// Polls records of recordBytes bytes, about `seconds` of the line's time of them; with keep, into
+// a poll file and its ledger, synced before every request.
+Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::Pause pause, bool keep = false) {
     sim::Line line;
     line.add('A', sim::Model::KV450);
     const int count = int(kLineLimit * seconds / double(recordBytes + 40)) + 1;
@@ -59,6 +71,22 @@ Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::P
         std::fprintf(stderr, "bench_serial: cannot open the line\n");
         std::exit(1);
     }
+    const std::filesystem::path pollPath =
+        std::filesystem::temp_directory_path() / ("tarvex-bench-serial-" + std::to_string(::getpid()) + ".dat");
+    const std::filesystem::path ledgers = pollPath.string() + ".ledgers";
+    ops::PollFile file;
+    std::unique_ptr<ops::PollFileSink> sink;
+    if (keep) {
+        if (!file.open(pollPath.string(), false)) {
+            std::fprintf(stderr, "bench_serial: %s\n", file.error().c_str());
+            std::exit(1);
+        }
+        sink = std::make_unique<ops::PollFileSink>(file, ops::ThisProcess("bench_serial", "bench"), ledgers);
+        if (!sink->begin('A')) {
+            std::fprintf(stderr, "bench_serial: %s\n", sink->error().c_str());
+            std::exit(1);
+        }
+    }
     Rates rates;
     const uint64_t toPcBefore = front.bytesToPc(), fromPcBefore = front.bytesFromPc();
     int pauses = 0;
@@ -68,6 +96,14 @@ Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::P
         uint8_t len = sizeof rec;
         const int r = api.POLL(&ctx, 'A', rec, &len);
         if (r != TARVEX_OK && r != TARVEX_EOT) break;
+        if (sink && r == TARVEX_OK) {
+            const ops::RecordKey key{'A', uint16_t(rates.arrived % 65535 + 1), 0};
+            if (!sink->keep(key, rec, len) || !sink->sync()) {
+                std::fprintf(stderr, "bench_serial: %s\n", sink->error().c_str());
+                std::exit(1);
+            }
+            sink->heard('A');
+        }
         api.ACK(&ctx, 'A');
         ops::AcknowledgePause(&ctx, pause);
         ++pauses;
@@ -75,7 +111,13 @@ Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::P
         rates.recordBytes += len;
         ++rates.arrived;
     }
+    if (sink) sink->end('A');
     rates.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sink.reset();
+    file.close();
+    std::error_code ec;
+    std::filesystem::remove(pollPath, ec);
+    std::filesystem::remove_all(ledgers, ec);
     const double wireBytes = double(front.bytesToPc() - toPcBefore + front.bytesFromPc() - fromPcBefore);
     rates.floorSeconds = wireBytes / kLineLimit + (pause == ops::Pause::AsLineAsks ? pauses * 0.075 : 0.0);
     api.Disconnect(&ctx);
@@ -89,9 +131,11 @@ Rates measure(test::LibraryCopy& lib, size_t recordBytes, double seconds, ops::P
 // Both runs of one record size, their lines and rows; false when records went missing.
 bool report(test::LibraryCopy& lib, size_t recordBytes, double seconds) {
     bool whole = true;
+    double usersGet = 0;
     for (const auto& [pause, name] : {std::pair{ops::Pause::AsLineAsks, "as users get it"},
                                       std::pair{ops::Pause::Never, "the line alone"}}) {
         const Rates r = measure(lib, recordBytes, seconds, pause);
+        if (pause == ops::Pause::AsLineAsks) usersGet = r.arrived / r.seconds;
         const double share = double(r.recordBytes) / r.seconds / kLineLimit;
         const double floorShare = double(r.recordBytes) / r.floorSeconds / kLineLimit;
         const double ratio = r.seconds / r.floorSeconds;
@@ -110,6 +154,17 @@ bool report(test::LibraryCopy& lib, size_t recordBytes, double seconds) {
             whole = false;
         }
     }
+    const Rates kept = measure(lib, recordBytes, seconds, ops::Pause::AsLineAsks, true);
+    const double keptRate = kept.arrived / kept.seconds;
+    std::printf("%zu-byte records, kept on disk (synced before each request): %.1f records/s, as users get it "
+                "without: %.1f (%.1f%%)\n",
+                recordBytes, keptRate, usersGet, keptRate / usersGet * 100);
+    bench::row(bench::format("serial 57600 8N1, %zu-byte records: records/s kept on disk against as users get it "
+                             "without (%.1f/s)",
+                             recordBytes, usersGet),
+               ">= 95%", bench::format("%.1f/s (%.1f%%)", keptRate, keptRate / usersGet * 100),
+               keptRate >= 0.95 * usersGet);
+    if (kept.arrived != kept.queued) whole = false;
     return whole;
 }
 
