@@ -465,3 +465,39 @@ TEST_F(Poll, AJournalOrLedgerThatCannotBeWrittenIsSaidOnceAndPollingGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line that loses three frames in ten each way (at a fifth, the library's own tries hide
+// nearly every loss): a time-out is one pass without the rest of
+// a terminal's records, not its end. Every record of every terminal is reached, each once, and
+// none is called silent.
+TEST_F(Poll, OnALineLosingThreeFramesInTenEveryRecordIsReachedOnce) {
+    constexpr int kEach = 600;
+    tarvex::sim::Line& line = newLine();
+    const std::string letters = "ABC";
+    for (char a : letters) {
+        line.add(a, Model::KV450);
+        for (int i = 0; i < kEach; ++i) queue(line, a, std::string(1, a) + std::to_string(1000 + i) + "\n");
+    }
+    tarvex::sim::Faults lossy;
+    lossy.drop = 0.3;
+    lossy.seed = 18;
+    line.setFaults(lossy);
+    tcpLocation("Dock", letters, serve(line));
+    const Ran r = tarvex({"poll", "Dock"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err.find("silent"), std::string::npos) << r.err;
+    std::string want[3];
+    for (const std::string& l : Lines(ReadFile(local("Poll.Dat")))) {
+        ASSERT_EQ(l.size(), 5u) << l;
+        want[l[0] - 'A'] += l.substr(1) + " ";
+    }
+    std::string expected;
+    for (int i = 0; i < kEach; ++i) expected += std::to_string(1000 + i) + " ";
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(want[t], expected) << letters[t];
+    for (char a : letters) EXPECT_EQ(queued(line, a), 0u) << a;
+    EXPECT_GT(line.stats().dropped, 20u) << "the faults were really there";
+}
+
+}  // namespace
