@@ -501,3 +501,25 @@ TEST_F(Poll, OnALineLosingThreeFramesInTenEveryRecordIsReachedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A poll file on a full disk: the run says the file could not be written, not that the terminal
+// was silent, and the record stays on the terminal.
+TEST_F(Poll, AFullDiskIsAFileThatCannotBeWrittenNotASilentTerminal) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450);
+    queue(line, 'A', "a1\n");
+    tcpLocation("Dock", "A", serve(line));
+    const Ran r = tarvex({"poll", "Dock", "--file", "/dev/full"});
+    EXPECT_EQ(r.exit, 4) << r.err;
+    EXPECT_NE(r.err.find("File write: /dev/full"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no answer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "Dock\tA\t0 records\tpoll file not written\n");
+    EXPECT_EQ(queued(line, 'A'), 1u);
+    const auto j = journalEntries();
+    EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tDock\t-\tInfo\tPoll 0 records: A 0 poll file not written"), j.end());
+}
+
+}  // namespace
