@@ -30,19 +30,29 @@ bool StoreSink::holds(const ops::RecordKey& key, const std::uint8_t* bytes, std:
     // requests that named every record before them. A store that does not answer: the record is
     // kept, and the commit's own guard check keeps it from being stored twice.
     if (heard_ || key.id == 0) return false;
-    return db_.holds(lease_, IncomingOf(key, bytes, length)).value_or(false);
+    const store::Incoming in = IncomingOf(key, bytes, length);
+    for (const store::Incoming& p : pending_)
+        if (p.address == in.address && p.id == in.id && p.epoch == in.epoch && p.bytes == in.bytes) return true;
+    return db_.holds(lease_, in).value_or(false);
 }
 
 bool StoreSink::keep(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) {
     if (fenced_) return false;
-    const store::CommitResult c = db_.commit(lease_, {IncomingOf(key, bytes, length)});
+    pending_.push_back(IncomingOf(key, bytes, length));
+    return true;
+}
+
+bool StoreSink::sync() {
+    if (pending_.empty()) return !fenced_;
+    const store::CommitResult c = db_.commit(lease_, pending_);
+    pending_.clear();
     if (c.outcome != store::Commit::Done) {
-        // Not kept: the drain refuses the record and it stays on the terminal for the next poll.
         fenced_ = c.outcome == store::Commit::Fenced;
         error_ = c.error;
         return false;
     }
-    if (!c.known.at(0)) ++stored_;
+    for (bool known : c.known)
+        if (!known) ++stored_;
     return true;
 }
 

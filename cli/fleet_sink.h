@@ -1,14 +1,15 @@
-// The record store standing in for the poll file and its ledger as the drain's sink. Each record
-// is committed when it is kept, in one transaction with its guard entry and the lease's fencing
-// check: the link library may tell the terminal of a record as soon as the drain has taken it
-// (closing the line sends the acknowledgement it holds), so a record must be in the store before
-// keep() says it was kept.
+// The record store standing in for the poll file and its ledger as the drain's sink: the records
+// of one answer of the terminal are kept in memory and committed in one transaction (with their
+// guard entries and the lease's fencing check) when the drain asks for them to be made durable,
+// which it does before the request that acknowledges them. A commit that fails leaves them on
+// the terminal: the drain takes their acknowledgements back from the link library.
 #pragma once
 
 #include "ops/record_sink.h"
 #include "store/store.h"
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -19,7 +20,7 @@ public:
     bool begin(char) override;
     bool holds(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override;
     bool keep(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override;
-    bool sync() override { return true; }  // kept is committed
+    bool sync() override;
     void heard(char) override { heard_ = true; }
     void end(char) override {}
     std::string error() const override { return error_; }
@@ -30,6 +31,7 @@ public:
 private:
     store::Store& db_;
     const store::Lease& lease_;
+    std::vector<store::Incoming> pending_;  // kept, not yet committed
     std::string error_;
     bool heard_ = false;  // the terminal took every record of this drain so far: none comes again
     bool fenced_ = false;

@@ -229,6 +229,11 @@ TARVEX_API int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, ui
    tells it every record acknowledged until then). 1 while that record awaits its Tarvex_ACK or
    Tarvex_NAK, 9 when no record does. */
 TARVEX_API int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left);
+/* Takes back every Tarvex_ACK of records at this address that no request has told the terminal
+   of yet (the caller could not keep them): no later request, nor the end of the session, tells it
+   of them, and the terminal sends them again. The record handed out and the rest of the last
+   answer are dropped too. 1. */
+TARVEX_API int Tarvex_ForgetAck(TarvexContext* ctx, char letter);
 /* A model-specific message of *length bytes; the terminal's status back. */
 TARVEX_API int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length);
 

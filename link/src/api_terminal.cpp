@@ -379,6 +379,20 @@ int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epo
     });
 }
 
+int Tarvex_ForgetAck(TarvexContext* ctx, char letter) {
+    return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
+        // Naming no record from now on: the terminal keeps what it was not told of, and sends
+        // it again from its oldest; the caller knows the ones it kept before by their ids.
+        t.recordPending = false;
+        t.batch.clear();
+        t.next = 0;
+        t.ackToSend = false;
+        t.ackedRecordId = 0;
+        t.ackHeard = false;
+        return TARVEX_OK;
+    });
+}
+
 int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left) {
     if (!left) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {

@@ -45,9 +45,14 @@ DrainResult DrainAddress(TarvexContext* ctx, char letter, RecordSink& sink, cons
     std::uint32_t epoch = 0;  // the terminal's queue epoch as this drain last saw it
     int epochChanges = 0;
     bool syncFailed = false;
-    // Before any request that may tell the terminal of acknowledged records.
+    // Before any request that may tell the terminal of acknowledged records. Records not made
+    // durable are taken back from the library, which would tell the terminal of them with the
+    // next request or when the line closes.
     const auto durable = [&] {
-        if (unsynced && !sink.sync()) syncFailed = true;
+        if (unsynced && !sink.sync()) {
+            syncFailed = true;
+            Tarvex_ForgetAck(ctx, letter);
+        }
         unsynced = false;
         return !syncFailed;
     };

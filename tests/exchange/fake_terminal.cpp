@@ -196,6 +196,7 @@ int Tarvex_ESC_V(TarvexContext*, char, const uint8_t*, uint8_t) { return TARVEX_
 int Tarvex_POLL(TarvexContext*, char, uint8_t*, uint8_t*) { return TARVEX_TIMEOUT; }
 int Tarvex_RecordId(TarvexContext*, char, uint16_t*, uint32_t*) { return TARVEX_NONE; }
 int Tarvex_RecordsLeft(TarvexContext*, char, uint16_t*) { return TARVEX_NONE; }
+int Tarvex_ForgetAck(TarvexContext*, char letter) { fake::Log("FORGET:" + fake::L(letter)); return 1; }
 int Tarvex_DBG(TarvexContext*, char, uint8_t*, uint8_t*) { return TARVEX_TIMEOUT; }
 int Tarvex_UpLoadEx(TarvexContext*, char, int, int, const char*, int, TarvexBulk*) { return 0; }
 int Tarvex_DnLoadEx(TarvexContext*, char, int, int, const char*, int, TarvexBulk*) { return 0; }

@@ -258,6 +258,46 @@ TEST_F(SimLineTest, PollingHandsOutEachRecordUntilItsAck) {
     });
 }
 
+TEST_F(SimLineTest, AcknowledgementsTakenBackAreNotToldWhenTheLineCloses) {
+    start();
+    uint8_t rec[255];
+    // Two records of one answer taken (no request since), then the line closed: with the
+    // acknowledgements taken back the terminal keeps both; without, closing tells it of them.
+    struct Case {
+        bool forget;
+        uint64_t delivered;
+        const char* what;
+    } cases[] = {{true, 0, "taken back"}, {false, 2, "told when the line closes"}};
+    for (const Case& c : cases) {
+        if (!ctx.lineOpen) {
+            ASSERT_NE(Tarvex_Connect(&ctx), 0);
+        }
+        for (int i = 0; i < 2; ++i) {
+            uint8_t len = 255;
+            ASSERT_EQ(Tarvex_POLL(&ctx, 'C', rec, &len), TARVEX_OK);
+            if (i == 0) {
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), len), "C0001,20240105,101500,DOOR 2\r\n")
+                    << "the terminal's oldest: " << c.what;
+            }
+            uint16_t left = 0;
+            ASSERT_EQ(Tarvex_RecordsLeft(&ctx, 'C', &left), TARVEX_OK);
+            ASSERT_GT(left, 0) << "both records of one answer";
+            Tarvex_ACK(&ctx, 'C');
+        }
+        if (c.forget) {
+            EXPECT_EQ(Tarvex_ForgetAck(&ctx, 'C'), TARVEX_OK);
+        }
+        Tarvex_Disconnect(&ctx);
+        // The simulator takes the last frame on its own thread: given time to, either way.
+        uint64_t delivered = 0;
+        for (int wait = 0; wait < 100 && delivered != 2; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            line.inspect('C', [&](const Terminal& t) { delivered = t.recordsDelivered; });
+        }
+        EXPECT_EQ(delivered, c.delivered) << c.what;
+    }
+}
+
 TEST_F(SimLineTest, HandheldTakesItsApplicationInformationThenInstalls) {
     line.add('D', Model::HN700).applicationTakeMs = 1000;
     start("1", false);

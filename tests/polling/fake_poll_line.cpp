@@ -41,6 +41,10 @@ int Tarvex_ACK(TarvexContext*, char letter) {
 // The scripted line tells no record ids: the poll file's ledger has nothing to go by.
 int Tarvex_RecordId(TarvexContext*, char, uint16_t*, uint32_t*) { return TARVEX_NONE; }
 int Tarvex_RecordsLeft(TarvexContext*, char, uint16_t*) { return TARVEX_NONE; }
+int Tarvex_ForgetAck(TarvexContext*, char letter) {
+    TheLine().log.push_back(std::string("FORGET:") + letter);
+    return TARVEX_OK;
+}
 
 int Tarvex_NAK(TarvexContext*, char letter) {
     TheLine().log.push_back(std::string("NAK:") + letter);
