@@ -8,14 +8,15 @@ namespace cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-// Lock-free, so the handler may set it.
-std::atomic<bool> g_stopFlag{false};
+// Both lock-free, so the handler may set them; atomics, because the drains' threads read them
+// (a volatile sig_atomic_t is safe against the handler only on the thread it interrupts).
+std::atomic<bool> g_stop{false};      // a signal came
+std::atomic<bool> g_stopFlag{false};  // a signal came or the deadline passed
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<std::chrono::steady_clock::rep> g_deadline{0};  // ticks since the clock's epoch; 0: none
 
 extern "C" void OnStopSignal(int) {
-    g_stop = 1;
+    g_stop.store(true);
     g_stopFlag.store(true);
 }
 
@@ -41,7 +42,7 @@ bool DeadlinePassed() {
     return ticks != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= ticks;
 }
 
-bool StopRequested() { return g_stop != 0 || DeadlinePassed(); }
+bool StopRequested() { return g_stop.load() || DeadlinePassed(); }
 
 bool WaitUnlessStopped(std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
