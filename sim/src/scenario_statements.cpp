@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 namespace tarvex::sim::scenario {
@@ -127,7 +128,9 @@ bool file(Reader& r, const Words& w) {
         r.terminal->putFile(name, pattern(size_t(v), uint32_t(name.size() * 31 + size_t(v))));
     } else if (n == 4 && w[2].text == "from") {
         Bytes data;
-        const std::string path = w[3].text.size() && w[3].text[0] == '/' ? w[3].text : r.baseDir + "/" + w[3].text;
+        // A path with a root of its own (C:\X, \X or /X on Windows) is taken as written.
+        const std::filesystem::path given(w[3].text);
+        const std::string path = given.has_root_directory() || given.is_absolute() ? w[3].text : r.baseDir + "/" + w[3].text;
         std::string why;
         if (!readRegularFile(path, size_t(kFileLimit), data, why))
             return r.fail("file " + name + " from " + path + ": " + why);

@@ -242,12 +242,19 @@ TEST_F(Poll, ADeadlineEndsALongDrainBeforeItsNextRequest) {
     line.setFaults({});
     EXPECT_EQ(r.exit, 6) << r.err;
     EXPECT_NE(r.err.find("the --deadline of 0.5 s passed"), std::string::npos) << r.err;
-    const std::size_t left = queued(line, 'A');
-    EXPECT_GT(left, 0u) << "the drain went on past the deadline";
     // What was written was acknowledged, once each, in order; the rest waits for the next poll.
+    // The acknowledgement the close of the line carries is taken on the simulator's thread,
+    // perhaps after tarvex has ended: give it a moment.
     const std::string written = ReadFile(local("Poll.Dat"));
+    const std::size_t kept = std::size_t(std::count(written.begin(), written.end(), '\n'));
+    std::size_t left = queued(line, 'A');
+    for (int i = 0; i < 200 && kept + left != 3000u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = queued(line, 'A');
+    }
+    EXPECT_GT(left, 0u) << "the drain went on past the deadline";
     EXPECT_EQ(written, all.substr(0, written.size()));
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n') + left, 3000u);
+    EXPECT_EQ(kept + left, 3000u);
 }
 
 TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {

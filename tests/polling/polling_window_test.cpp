@@ -407,10 +407,14 @@ TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
     EXPECT_EQ(lastHistory(1), QStringList{Q("R<STOPPED>")});
     // The acknowledgement of the last record goes out before the line closes.
     window->command(host::kIdDisconnect);
+    // Every record that left the terminal is in the file, once. The simulator takes the
+    // acknowledgement the close carries on its own thread: give it a moment to.
+    const size_t recordSize = std::string("0001,20240105,090000,IN\r\n").size();
+    const size_t fileSize = read(defaultFile()).size();
+    testsupport::waitFor([&] { return fileSize == (kRecords - left()) * recordSize; }, 2000);
     const size_t remaining = left();
     EXPECT_GT(remaining, size_t(kRecords / 2));
-    // Every record that left the terminal is in the file, once.
-    EXPECT_EQ(read(defaultFile()).size(), (kRecords - remaining) * std::string("0001,20240105,090000,IN\r\n").size());
+    EXPECT_EQ(fileSize, (kRecords - remaining) * recordSize);
 }
 
 // During a long drain the Records list fills as the records come (the window's timer paints
