@@ -88,6 +88,8 @@ bool WriteConfiguration(const ConfigBlock& block, const std::string& path) {
         fs::remove(temp, ec);
         return false;
     }
+    // The new name on the disk too: the file is written whatever the folder's sync says.
+    SyncFolder(fs::path(path).parent_path().string());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -56,8 +57,11 @@ bool LocalFileReplacement::handOver() {
 
 bool LocalFileReplacement::commit() {
     if (temp_.empty()) return false;
-    const bool flushed = !file_ || std::fflush(file_) == 0;
-    const bool closed = !file_ || std::fclose(file_) == 0;
+    // The copy's bytes reach the disk before its name replaces the old file's, and the new name
+    // after: a power cut leaves the old file or the new one whole, never an empty one.
+    if (!file_) file_ = std::fopen(temp_.c_str(), "ab");  // handed over: written and closed by the library
+    const bool flushed = file_ && std::fflush(file_) == 0 && core::SyncToDisk(file_);
+    const bool closed = file_ && std::fclose(file_) == 0;
     file_ = nullptr;
     std::error_code ec;
     if (flushed && closed) fs::rename(fs::path(temp_), fs::path(target_), ec);
@@ -66,6 +70,7 @@ bool LocalFileReplacement::commit() {
         return false;
     }
     temp_.clear();
+    core::SyncFolder(fs::path(target_).parent_path().string());
     return true;
 }
 
