@@ -2,6 +2,7 @@
 // leaves a summary in the journal, and polls many lines side by side with --all-locations.
 #include "cli_fixture.h"
 #include "ops/location_lock.h"
+#include "ops/poll.h"
 #include "ops/poll_file.h"
 
 #include <nlohmann/json.hpp>
@@ -527,6 +528,32 @@ TEST_F(Poll, AFullDiskIsAFileThatCannotBeWrittenNotASilentTerminal) {
     EXPECT_EQ(queued(line, 'A'), 1u);
     const auto j = journalEntries();
     EXPECT_NE(std::find(j.begin(), j.end(), "tarvex\tDock\t-\tInfo\tPoll 0 records: A 0 poll file not written"), j.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal that draws a new epoch for every answer: its drain ends with the History saying so,
+// exit 1, its records written at most once more than it sent them; the others are polled to
+// their end.
+TEST_F(Poll, AConfusedTerminalIsNamedAndEndsWithExit1WhileTheOthersArePolled) {
+    tarvex::sim::Line& line = newLine();
+    line.add('A', Model::KV450).newEpochEveryAnswer = true;
+    line.add('B', Model::KV450);
+    for (int i = 0; i < 3; ++i) queue(line, 'A', "a" + std::to_string(i) + "\n");
+    queue(line, 'B', "b1\n");
+    tcpLocation("Dock", "AB", serve(line));
+    const Ran r = tarvex({"poll", "Dock"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_NE(r.err.find("tarvex: Dock: A: confused terminal"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Dock\tB\t1 records\tno more records"), std::string::npos) << r.out;
+    std::size_t fromA = 0;
+    for (const std::string& l : Lines(ReadFile(local("Poll.Dat")))) fromA += l[0] == 'a';
+    EXPECT_GE(fromA, 3u);
+    EXPECT_LE(fromA, 6u) << "each record at most once more than sent";
+    const auto j = journalEntries();
+    EXPECT_NE(std::find(j.begin(), j.end(), std::string("tarvex\tDock\tA\tInfo\t") + ops::kConfusedText), j.end());
 }
 
 }  // namespace
