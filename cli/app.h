@@ -23,7 +23,7 @@ enum Exit : int {
     kExitOk = 0,
     kExitTerminal = 1,    // a terminal refused, failed or did not answer
     kExitUsage = 2,       // bad options, an unknown location, a bad address or name
-    kExitLine = 3,        // the line could not be reached (opened, connected or dialled)
+    kExitLine = 3,        // the line could not be reached (opened, connected or dialled), or was lost
     kExitLocalFile = 4,   // a local file could not be read, written or made
     kExitInUse = 5,       // the line is held by the window or another tarvex
     kExitStopped = 6,     // stopped by a signal: the copy or poll ended as "Stop" ends it

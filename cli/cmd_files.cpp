@@ -178,14 +178,25 @@ int Get(Report& report, Configuration& config, const FileJob& job) {
     return report.worst();
 }
 
+// Why a local file to be sent cannot be read: the system's reason, or what stands there instead.
+std::string UnreadableReason(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return "no such file";
+    if (st.type() == fs::file_type::directory) return "a folder, not a file";
+    if (ec) return ec.message();
+    return "not a regular file";
+}
+
 // One local file to the terminal as name.
 int PutOne(Report& report, Session& session, char a, const std::string& source, const std::string& name, bool force) {
     const std::string text = std::string(1, a) + ":\\" + name;
     std::FILE* in = std::fopen(source.c_str(), "rb");
     const int64_t size = in ? SizeOf(in) : -1;
     if (size < 0) {
+        const std::string reason = core::SystemErrorText(errno);
         if (in) std::fclose(in);
-        return report.fail(kExitLocalFile, session.name(), a, "File read: " + source);
+        return report.fail(kExitLocalFile, session.name(), a, "File read: " + source + " (" + reason + ")");
     }
     struct Closer {
         std::FILE* f;
@@ -249,7 +260,8 @@ int Put(Report& report, Configuration& config, const FileJob& job) {
             return report.fail(kExitUsage, job.location, target->letter, "no file name in '" + source + "'");
         std::error_code ec;
         if (!fs::is_regular_file(source, ec))
-            return report.fail(kExitLocalFile, job.location, target->letter, "File read: " + source);
+            return report.fail(kExitLocalFile, job.location, target->letter,
+                               "File read: " + source + " (" + UnreadableReason(source) + ")");
         copies.emplace_back(source, name);
     }
 

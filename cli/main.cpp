@@ -17,7 +17,7 @@ const char kExitCodes[] =
     "  0  done\n"
     "  1  a terminal refused, failed or did not answer\n"
     "  2  usage: bad options, unknown location, bad address or file name\n"
-    "  3  the line could not be reached\n"
+    "  3  the line could not be reached, or was lost during the run\n"
     "  4  a local file could not be read, written or made\n"
     "  5  the line is in use by TarvexApp or another tarvex; for a location change: TarvexApp has\n"
     "     the configuration open\n"

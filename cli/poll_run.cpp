@@ -28,7 +28,8 @@ const char* AddressOutcome::endText() const {
         case End::FileHeld: return "poll file in use";
         case End::Pending: break;
     }
-    return "not polled";
+    // Ended by a stop or the poll file: an address whose drain had begun gave some of its records.
+    return records > 0 ? "not polled to the end" : "not polled";
 }
 
 int PollOutcome::records() const {

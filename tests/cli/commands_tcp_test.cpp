@@ -152,7 +152,7 @@ TEST_F(TcpLine, BadInputIsRefusedWithItsExitCodeAndReason) {
     const struct {
         std::vector<std::string> args;
         int exit;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{"list", "South depot"}, 2, "tarvex: South depot: unknown location"},
         {{"list", "north depot"}, 2, "unknown location"},  // names are case-sensitive
@@ -162,7 +162,9 @@ TEST_F(TcpLine, BadInputIsRefusedWithItsExitCodeAndReason) {
         {{"get", "North depot", "B:a/b"}, 2, "unsafe file name 'a/b'"},
         {{"get", "North depot", "B:"}, 2, "no file name after 'B:'"},
         {{"get", "North depot", "B:MISSING.TXT"}, 1, "tarvex: North depot: B: B:\\MISSING.TXT not found: <NO>"},
-        {{"put", "North depot", (dir / "nothing").string(), "B"}, 4, "tarvex: North depot: B: File read: "},
+        {{"put", "North depot", (dir / "nothing").string(), "B"}, 4,
+         "tarvex: North depot: B: File read: " + (dir / "nothing").string() + " (no such file)\n"},
+        {{"put", "North depot", dir.string(), "B:X.TXT"}, 4, "File read: " + dir.string() + " (a folder, not a file)\n"},
         {{"put", "North depot", src, "C:LOG.DAT", "--force"}, 1, "tarvex: North depot: C: C:\\LOG.DAT is in <USE>"},
         {{"put", "North depot", src, "A"}, 1, "tarvex: North depot: A: Not supported"},
         {{"run", "North depot", "A", "Terminal"}, 1, "A: Not supported"},

@@ -256,6 +256,9 @@ TEST_F(Poll, ADeadlineEndsALongDrainBeforeItsNextRequest) {
     EXPECT_GT(left, 0u) << "the drain went on past the deadline";
     EXPECT_EQ(written, all.substr(0, written.size()));
     EXPECT_EQ(kept + left, 3000u);
+    // An address that gave records before the stop was polled, though not to the end.
+    EXPECT_EQ(r.out, "Slow\tA\t" + std::to_string(kept) + " records\t" +
+                         (kept > 0 ? "not polled to the end" : "not polled") + "\n");
 }
 
 TEST_F(Poll, AStopFromOutsideEndsThePollAsStopDoesAndKeepsWhatWasWritten) {
