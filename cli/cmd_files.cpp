@@ -96,6 +96,8 @@ bool Matches(std::string_view pattern, std::string_view name) {
 int GetOne(Report& report, Session& session, char a, const std::string& name, const std::string& localPath,
            bool force) {
     const std::string text = std::string(1, a) + ":\\" + name;
+    if (core::IsDeviceFileName(localPath))
+        return report.fail(kExitLocalFile, session.name(), a, core::DeviceFileNameText(localPath));
     if (ops::LocalPathTaken(localPath) && !force)
         return report.fail(kExitLocalFile, session.name(), a, localPath + " exists (--force overwrites it)");
     const ops::FileInfoAnswer info = ops::QueryFileInfo(session.link(), a, name, ops::AcknowledgeInfo::Always);
@@ -144,6 +146,10 @@ int Get(Report& report, Configuration& config, const FileJob& job) {
     if (!file) return report.fail(kExitUsage, job.location, '\0', reason);
     const std::string dest = job.names.size() == 2 ? job.names[1] : std::string();
     const bool pattern = IsPattern(file->name);
+    // Windows would write the copy into a device (NUL, COM1, ...) and report it done.
+    if (!pattern && core::IsDeviceFileName(LocalTarget(*loc, dest, file->name)))
+        return report.fail(kExitLocalFile, job.location, file->letter,
+                           core::DeviceFileNameText(LocalTarget(*loc, dest, file->name)));
     std::error_code ec;
     if (pattern && !dest.empty() && !fs::is_directory(dest, ec))
         return report.fail(kExitUsage, job.location, file->letter, "a pattern copies into a folder: " + dest +

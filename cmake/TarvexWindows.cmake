@@ -1,10 +1,16 @@
-# What the Windows build adds: GoogleTest built for the target, the compiler's runtime DLLs beside
-# the programs, and the list of test folders that hold no window tests.
+# What the Windows build adds: GoogleTest built for the target, the run-time linked in, Qt's
+# plug-ins beside the programs, and the list of test folders that run under Wine.
 
-# The test folders whose programs need neither Qt nor a pseudo-terminal.
-set(TARVEX_PORTABLE_TEST_DIRS
+# The test folders that run under Wine: those that need neither Qt nor a pseudo-terminal, and
+# with Qt the window tests that need no POSIX call (docs/windows.md lists the others).
+set(TARVEX_WINDOWS_TEST_DIRS
   ${CMAKE_SOURCE_DIR}/tests/core ${CMAKE_SOURCE_DIR}/tests/link ${CMAKE_SOURCE_DIR}/tests/sim
   ${CMAKE_SOURCE_DIR}/tests/vornaconv ${CMAKE_SOURCE_DIR}/tests/windows)
+if(Qt6_FOUND)
+  foreach(d ui host)
+    list(APPEND TARVEX_WINDOWS_TEST_DIRS ${CMAKE_SOURCE_DIR}/tests/${d})
+  endforeach()
+endif()
 
 # Debian ships GoogleTest as sources only for other targets; build them with ours.
 function(tarvex_windows_gtest)
@@ -19,27 +25,26 @@ function(tarvex_windows_gtest)
   # GoogleTest's own CMake names them GTest::gtest and GTest::gtest_main already.
 endfunction()
 
-# The compiler's own runtime (C++ library, unwinder, threads), shipped beside what needs it.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                OUTPUT_VARIABLE tarvex_stdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
-                OUTPUT_VARIABLE tarvex_gcc_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-find_file(tarvex_winpthread_dll libwinpthread-1.dll
-          PATHS /usr/${TARVEX_MINGW_TRIPLET}/lib /usr/${TARVEX_MINGW_TRIPLET}/bin NO_DEFAULT_PATH)
-set(TARVEX_RUNTIME_DLLS ${tarvex_stdcxx_dll} ${tarvex_gcc_dll} ${tarvex_winpthread_dll})
-foreach(dll ${TARVEX_RUNTIME_DLLS})
-  if(NOT EXISTS "${dll}")
-    message(FATAL_ERROR "runtime DLL not found: ${dll} (is g++-mingw-w64-x86-64-posix installed?)")
-  endif()
-endforeach()
-file(COPY ${TARVEX_RUNTIME_DLLS} DESTINATION ${TARVEX_BIN_DIR})
+# The compiler's own run-time (C and C++ library, unwinder, threads) is linked into every program
+# and DLL: a DLL then loads from any folder (LoadLibrary by full path from a caller elsewhere)
+# and the program folder needs no compiler DLLs. The Qt DLLs of scripts/qt-mingw are built so too.
+add_link_options(-static)
+enable_language(RC)
+
+# Qt's platform and style plug-ins beside the programs and the test programs, where Qt looks for
+# them (the folder of the program).
+if(Qt6_FOUND)
+  foreach(dir ${TARVEX_BIN_DIR} ${CMAKE_BINARY_DIR}/tests-bin ${CMAKE_BINARY_DIR}/packaging)
+    file(COPY ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/styles
+         DESTINATION ${dir} FILES_MATCHING PATTERN "*.dll")
+  endforeach()
+endif()
 
 # A Windows program finds its DLLs in its own folder: a test program gets copies of the ones it
-# links (the build's own and the runtime), as a user's folder would hold them.
+# links (the build's own and Qt's), as a user's folder would hold them.
 function(tarvex_windows_test_dlls target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TARVEX_RUNTIME_DLLS} $<TARGET_RUNTIME_DLLS:${target}>
-            $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E "$<IF:$<BOOL:$<TARGET_RUNTIME_DLLS:${target}>>,copy_if_different;$<TARGET_RUNTIME_DLLS:${target}>;$<TARGET_FILE_DIR:${target}>,true>"
     COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
 
@@ -69,38 +74,3 @@ endfunction()
 tarvex_windows_header_package(CLI11 CLI11::CLI11)
 tarvex_windows_header_package(nlohmann_json nlohmann_json::nlohmann_json)
 tarvex_windows_header_package(spdlog spdlog::spdlog_header_only)
-
-# build-windows/dist: what a Windows user unpacks. Made once every target is known.
-function(tarvex_windows_dist)
-  set(dist ${CMAKE_BINARY_DIR}/dist)
-  set(programs)
-  set(shipped)
-  foreach(t TarvexDll VornaConv tarvex tarvex-sim vorna2txt vorna-sample tarvex-democfg)
-    if(TARGET ${t})
-      list(APPEND programs $<TARGET_FILE:${t}>)
-      list(APPEND shipped ${dist}/$<TARGET_FILE_NAME:${t}>)
-    endif()
-  endforeach()
-  foreach(dll ${TARVEX_RUNTIME_DLLS})
-    get_filename_component(name ${dll} NAME)
-    list(APPEND shipped ${dist}/${name})
-  endforeach()
-  add_custom_target(dist ALL
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/include ${dist}/lib
-    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${TARVEX_RUNTIME_DLLS} ${dist}
-    # The build keeps its debug information; the user's copy goes without.
-    COMMAND ${CMAKE_STRIP} --strip-unneeded ${shipped}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt ${dist}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/link/include/tarvex.h
-            ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv> ${dist}/lib
-    COMMENT "Windows folder to unpack: ${dist}"
-    VERBATIM)
-  foreach(t TarvexDll VornaConv tarvex tarvex-sim vorna2txt vorna-sample tarvex-democfg)
-    if(TARGET ${t})
-      add_dependencies(dist ${t})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvex_windows_dist)

@@ -16,3 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test programs and tools built for Windows run through Wine (scripts/wine-run sets its prefix).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+
+# Qt for Windows, cross-built once from Debian's source by scripts/qt-mingw (scripts/setup windows)
+# into a cache outside the checkout. Without it the windows are left out of this build.
+if(NOT DEFINED TARVEX_QT_MINGW)
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/qt-mingw --path
+                  OUTPUT_VARIABLE TARVEX_QT_MINGW OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(TARVEX_QT_MINGW AND EXISTS ${TARVEX_QT_MINGW}/tarvex-qt.stamp)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TARVEX_QT_MINGW})
+  list(APPEND CMAKE_PREFIX_PATH ${TARVEX_QT_MINGW})
+endif()

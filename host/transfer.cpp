@@ -1,5 +1,6 @@
 // "<-" (download, PC to terminal) and "->" (upload, terminal to PC): the checks before the copy,
 // the progress dialog, and the list line that the copy changes.
+#include "core/platform.h"
 #include "exchange.h"
 #include "main_window.h"
 #include "ops/local_files.h"
@@ -162,6 +163,11 @@ void MainWindow::onUpload() {
         return;
     }
     const std::string localPath = ops::JoinLocalPath(LocalDirectory(*this), name);
+    // Windows would write the copy into a device (NUL, COM1, ...) and report it done.
+    if (core::IsDeviceFileName(localPath)) {
+        ShowError(this, ui::FromBytes(core::DeviceFileNameText(localPath)));
+        return;
+    }
 
     // Anything there is asked about, a link too (whether its target exists or not).
     if (ops::LocalPathTaken(localPath)) {

@@ -35,6 +35,22 @@ std::string HomeFolder() {
     return home ? home : "";
 }
 
+std::string UserConfigBase() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string UserStateBase() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && *xdg) return xdg;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/state";
+}
+
+bool IsDeviceFileName(const std::string&) { return false; }
+
 std::tm LocalTime(std::time_t when) {
     std::tm tm{};
     localtime_r(&when, &tm);

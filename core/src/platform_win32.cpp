@@ -38,6 +38,19 @@ std::string HomeFolder() {
     return home ? home : "";
 }
 
+namespace {
+std::string Variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+}  // namespace
+
+std::string UserConfigBase() { return Variable("LOCALAPPDATA"); }
+
+std::string UserStateBase() { return Variable("LOCALAPPDATA"); }
+
+bool IsDeviceFileName(const std::string& path) { return IsWindowsDeviceName(path); }
+
 std::tm LocalTime(std::time_t when) {
     std::tm tm{};
     localtime_s(&tm, &when);

@@ -31,13 +31,8 @@ std::string portsFilePath() {
 
 std::string userPortsFilePath() {
     // The same folder the manager keeps its configuration in when its own folder is closed.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string();
-    if (base.empty()) {
-        const std::string home = core::HomeFolder();
-        if (home.empty()) return {};
-        base = home + "/.config";
-    }
+    const std::string base = core::UserConfigBase();
+    if (base.empty()) return {};
     return base + "/TarvexApp/TarvexDll.ini";
 }
 

@@ -55,8 +55,14 @@ function(tarvex_add_plugin name)
     INSTALL_RPATH "$ORIGIN/..")
   # Every symbol resolved at link time, the plug-in's calls to its own functions bound to its
   # own copies whatever else the process has loaded, and nothing of the static libraries it
-  # carries (kit, ops, core) exported: only the three functions of the contract.
-  target_link_options(${name} PRIVATE "LINKER:-z,defs" "LINKER:-Bsymbolic" "LINKER:--exclude-libs,ALL")
+  # carries (kit, ops, core) exported: only the three functions of the contract. A Windows DLL
+  # resolves everything at link time and binds to its own copies by nature; the ELF options
+  # are for the other systems.
+  if(WIN32)
+    target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  else()
+    target_link_options(${name} PRIVATE "LINKER:-z,defs" "LINKER:-Bsymbolic" "LINKER:--exclude-libs,ALL")
+  endif()
   target_link_libraries(${name} PRIVATE tarvex_toolbox tarvex_plugin_kit tarvex_ui TarvexDll tarvex_core Qt6::Widgets)
   tarvex_warnings(${name})
   if(P_OUTPUT_DIRECTORY STREQUAL TARVEX_TOOLBOX_DIR)

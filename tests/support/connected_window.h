@@ -7,6 +7,7 @@
 
 #include "core/address.h"
 #include "core/config_block.h"
+#include "core/platform.h"
 #include "main_window.h"
 #include "modal_script.h"
 #include "tarvex.h"
@@ -21,7 +22,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -39,7 +39,7 @@ protected:
     // removed again after the test.
     void makeFolder(const std::string& prefix) {
         dir = std::filesystem::temp_directory_path() /
-              (prefix + std::to_string(::getpid()) + "-" +
+              (prefix + std::to_string(core::ProcessId()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

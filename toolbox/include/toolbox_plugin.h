@@ -36,7 +36,11 @@ namespace core {
 struct LocationRecord;
 }
 
+#if defined(_WIN32)
+#define TARVEX_TOOLBOX_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TARVEX_TOOLBOX_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace toolbox {
 

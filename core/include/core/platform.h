@@ -17,6 +17,25 @@ std::string ModuleFolder(const void* address);
 // The user's home folder (HOME; USERPROFILE on Windows); empty when it is not set.
 std::string HomeFolder();
 
+// Where the user's own files of the programs live, without the program's folder name:
+//   configuration: $XDG_CONFIG_HOME (absolute), else $HOME/.config; %LOCALAPPDATA% on Windows;
+//   state (journal, line locks): $XDG_STATE_HOME, else $HOME/.local/state; %LOCALAPPDATA% on
+//   Windows.
+// Windows reads only its own variables: a HOME or XDG_* set there (by a shell or a .bat) never
+// moves them, so every program of the user shares one set of locks. Empty when unknown.
+std::string UserConfigBase();
+std::string UserStateBase();
+
+// Whether a local file name would open a device instead of a file on this system: on Windows
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 in any case, with or without an extension or
+// trailing spaces and dots, as the last part of a path; never on other systems.
+bool IsDeviceFileName(const std::string& path);
+// The same rule whatever this system is (the Windows one), for the tests and for checks that
+// want it everywhere.
+bool IsWindowsDeviceName(const std::string& path);
+// What the window and the command line say when they refuse such a name.
+std::string DeviceFileNameText(const std::string& path);
+
 // The local calendar time of a moment, safe to call from any thread.
 std::tm LocalTime(std::time_t when);
 

@@ -6,8 +6,8 @@
 
 namespace ops {
 
-// $XDG_STATE_HOME/TarvexApp, else $HOME/.local/state/TarvexApp, else %LOCALAPPDATA%\TarvexApp.
-// An empty path when the environment names none of them.
+// $XDG_STATE_HOME/TarvexApp, else $HOME/.local/state/TarvexApp; %LOCALAPPDATA%\TarvexApp on
+// Windows (core::UserStateBase). An empty path when the environment names none of them.
 std::filesystem::path StateFolder();
 
 }  // namespace ops

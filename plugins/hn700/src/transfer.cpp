@@ -1,6 +1,7 @@
 // The two arrows of the panel: "->" copies a terminal file to the PC, "<-" a local file to the
 // terminal, with the portable terminal's rules for MAIN.EXE, MAIN.___ and VORNA.TAB.
 #include "hn700_window.h"
+#include "core/platform.h"
 #include "ui/line_call.h"
 #include "progress_dialog.h"
 
@@ -78,6 +79,10 @@ void Hn700Window::onUpload() {
     t.letter = letter;
     t.terminalName = name;
     t.localPath = ops::JoinLocalPath(directory(), bytes);
+    if (core::IsDeviceFileName(t.localPath)) {
+        Error(this, ui::FromBytes(core::DeviceFileNameText(t.localPath)));
+        return;
+    }
 
     const ops::FileInfoAnswer info =
         ui::RunLineCall([&] { return ops::QueryFileInfo(link(), letter, bytes, ops::AcknowledgeInfo::Always, ops::kPortablePause); });

@@ -6,6 +6,8 @@
 // back into that byte. Only what is shown substitutes them.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QString>
 
 #include <string>
@@ -13,10 +15,10 @@
 
 namespace ui {
 
-QString FromBytes(std::string_view bytes);
-std::string ToBytes(const QString& text);
+TARVEX_UI_API QString FromBytes(std::string_view bytes);
+TARVEX_UI_API std::string ToBytes(const QString& text);
 
 // text as it may be shown: each kept byte becomes U+FFFD.
-QString DisplayText(const QString& text);
+TARVEX_UI_API QString DisplayText(const QString& text);
 
 }  // namespace ui

@@ -2,6 +2,8 @@
 // dialog, the main window's "..." button and the HN700 plug-in.
 #pragma once
 
+#include "ui/export.h"
+
 #include "ui/dialog.h"
 #include "ui/directory_chooser.h"
 
@@ -14,7 +16,7 @@ class QLineEdit;
 
 namespace ui {
 
-class ChooseDirectoryDialog : public Dialog {
+class TARVEX_UI_API ChooseDirectoryDialog : public Dialog {
     Q_OBJECT
 public:
     enum Id : int { kIdPath = 3000, kIdDirectories = 3001, kIdDrives = 3002 };
@@ -47,6 +49,6 @@ private:
 };
 
 // Runs dialog 105 over owner on the field: 1 OK (path stored), 2 Cancel.
-int ChooseDirectory(QWidget* owner, char* field, std::size_t size);
+TARVEX_UI_API int ChooseDirectory(QWidget* owner, char* field, std::size_t size);
 
 }  // namespace ui

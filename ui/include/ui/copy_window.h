@@ -7,6 +7,8 @@
 // window built on it lays out its own controls and says what one block and a stop do.
 #pragma once
 
+#include "ui/export.h"
+
 #include "tarvex.h"
 #include "ui/block_pacer.h"
 #include "ui/dialog.h"
@@ -17,7 +19,7 @@
 
 namespace ui {
 
-class CopyWindow : public Dialog {
+class TARVEX_UI_API CopyWindow : public Dialog {
     Q_OBJECT
 public:
     static constexpr int kTimerId = 100;

@@ -12,6 +12,8 @@
 // - exec() returns the number given to endDialog(): 1 OK, 2 Cancel, or a window's own numbers.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QDialog>
 
 class QAbstractButton;
@@ -32,7 +34,7 @@ inline constexpr int IdCancel = 2;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 
-class Dialog : public QDialog {
+class TARVEX_UI_API Dialog : public QDialog {
     Q_OBJECT
 public:
     explicit Dialog(QWidget* parent = nullptr);
@@ -98,6 +100,6 @@ private:
 };
 
 // The nearest Dialog that holds w (w itself included), or nullptr.
-Dialog* dialogOf(QWidget* w);
+TARVEX_UI_API Dialog* dialogOf(QWidget* w);
 
 }  // namespace ui

@@ -8,13 +8,14 @@
 #pragma once
 
 #include "core/location_rules.h"
+#include "ui/export.h"
 
 #include <string>
 #include <vector>
 
 namespace ui {
 
-class DirectoryChooser {
+class TARVEX_UI_API DirectoryChooser {
 public:
     // The longest working path the directory field of a location holds.
     static constexpr size_t kMaxPath = core::kMaxDirectory;
@@ -63,6 +64,6 @@ private:
 };
 
 // The drives of this machine: the roots and mounted volumes that can be listed.
-std::vector<std::string> SystemDrives();
+TARVEX_UI_API std::vector<std::string> SystemDrives();
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 // window and the portable plug-in's Tool Box window each keep one.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QObject>
 #include <QRect>
 
@@ -13,7 +15,7 @@ namespace ui {
 class Dialog;
 class LineList;
 
-class ExchangePanel : public QObject {
+class TARVEX_UI_API ExchangePanel : public QObject {
     Q_OBJECT
 public:
     enum : int {

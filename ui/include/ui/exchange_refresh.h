@@ -4,6 +4,8 @@
 // line selected.
 #pragma once
 
+#include "ui/export.h"
+
 #include "core/config_block.h"
 #include "ops/acknowledge.h"
 #include "tarvex.h"
@@ -33,14 +35,14 @@ struct TerminalRefreshSetup {
 };
 
 // Runs the terminal refresh modally over owner; topLeft in screen coordinates.
-void RunTerminalRefresh(QWidget* owner, const QPoint& topLeft, const TerminalRefreshSetup& setup);
+TARVEX_UI_API void RunTerminalRefresh(QWidget* owner, const QPoint& topLeft, const TerminalRefreshSetup& setup);
 
 // Runs the local refresh of directory into list modally over owner.
-void RunLocalRefresh(QWidget* owner, const QPoint& topLeft, LineList* list,
+TARVEX_UI_API void RunLocalRefresh(QWidget* owner, const QPoint& topLeft, LineList* list,
                      const std::string& directory, int startWaitMs = kRefreshStartWaitMs);
 
 // The local list's line of a file at path, as the local refresh forms it; empty when there is
 // no such file or it is a directory.
-std::string LocalLineOfPath(const std::string& path);
+TARVEX_UI_API std::string LocalLineOfPath(const std::string& path);
 
 }  // namespace ui

@@ -14,6 +14,8 @@
 // for each call before it makes the next, exactly as it did when the call blocked.
 #pragma once
 
+#include "ui/export.h"
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -25,7 +27,7 @@ namespace ui {
 
 // Runs work on the line worker and returns when it is done, the windows alive meanwhile. Called
 // from the worker itself (a call inside a call), it runs work at once.
-void RunOnLineWorker(const std::function<void()>& work);
+TARVEX_UI_API void RunOnLineWorker(const std::function<void()>& work);
 
 template <class F>
 auto RunLineCall(F&& call) -> std::invoke_result_t<F&> {
@@ -44,11 +46,11 @@ auto RunLineCall(F&& call) -> std::invoke_result_t<F&> {
 void PostToLineWorker(std::function<void()> work);
 
 // True while a line call of the window's thread is in progress.
-bool LineCallInProgress();
+TARVEX_UI_API bool LineCallInProgress();
 
 // w (and what it holds) takes the user's input while a line call is in progress: clicks and
 // keys reach it. Meant for Stop buttons and the like, whose command only marks a request.
-void TakesInputDuringLineCalls(QWidget* w);
+TARVEX_UI_API void TakesInputDuringLineCalls(QWidget* w);
 
 // The frame's close box of window acts during a line call (a copy or polling window, whose
 // close box is Stop). Any other window's close box waits for the end of the call.
@@ -74,6 +76,6 @@ void NoteWindowOpen(int change);
 
 // Runs f on the window's thread, queued behind its events: for a call's callbacks that touch
 // windows. From the window's thread itself f runs at once.
-void OnWindowThread(QWidget* context, std::function<void()> f);
+TARVEX_UI_API void OnWindowThread(QWidget* context, std::function<void()> f);
 
 }  // namespace ui

@@ -11,6 +11,8 @@
 // - A double-click arrives as command(list id) in the holding Dialog (Dialog::addList).
 #pragma once
 
+#include "ui/export.h"
+
 #include "ui/paint_helpers.h"
 
 #include <QListView>
@@ -39,7 +41,7 @@ using LineDrawFunction = std::function<void(QPainter&, const LineDrawItem&)>;
 // The text a screen reader gets for a line (its visible text).
 using LineAccessibleText = std::function<QString(const QString& text)>;
 
-class LineList : public QListView {
+class TARVEX_UI_API LineList : public QListView {
     Q_OBJECT
 public:
     // Roles of the model: DisplayRole is the accessible text, TextRole the stored text.
@@ -112,15 +114,15 @@ private:
 };
 
 // The plain look: selection colours, the text on one line, a focus rectangle.
-void drawPlainLine(QPainter& p, const LineDrawItem& item);
+TARVEX_UI_API void drawPlainLine(QPainter& p, const LineDrawItem& item);
 
 // Pieces the drawing functions share.
 struct LineColours {
     QColor background;
     QColor text;
 };
-LineColours lineColours(const LineDrawItem& item, bool showSelection = true);
+TARVEX_UI_API LineColours lineColours(const LineDrawItem& item, bool showSelection = true);
 // A focus rectangle around the line when it has the focus.
-void drawFocusMark(QPainter& p, const LineDrawItem& item);
+TARVEX_UI_API void drawFocusMark(QPainter& p, const LineDrawItem& item);
 
 }  // namespace ui

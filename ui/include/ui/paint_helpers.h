@@ -1,6 +1,8 @@
 // Small drawing pieces the owner-drawn controls share.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -11,12 +13,12 @@ class QWidget;
 namespace ui {
 
 // The grey-text colour of w's palette.
-QColor greyTextColour(const QWidget* w);
+TARVEX_UI_API QColor greyTextColour(const QWidget* w);
 
 // A dotted focus rectangle just inside r.
-void drawFocusRect(QPainter& p, const QRect& r, const QColor& colour);
+TARVEX_UI_API void drawFocusRect(QPainter& p, const QRect& r, const QColor& colour);
 
 // Text on one line, vertically centred, clipped to r, no mnemonic processing.
-void drawLineText(QPainter& p, const QRect& r, const QString& text, Qt::Alignment h = Qt::AlignLeft);
+TARVEX_UI_API void drawLineText(QPainter& p, const QRect& r, const QString& text, Qt::Alignment h = Qt::AlignLeft);
 
 }  // namespace ui

@@ -2,18 +2,20 @@
 // and ui/src/platform_win32.cpp. Plain C++ so that either file builds without the rest.
 #pragma once
 
+#include "ui/export.h"
+
 #include <string>
 
 namespace ui {
 
 // Whether two path texts name the same path: exactly on POSIX systems, in any case on Windows.
-bool SamePathText(const std::string& a, const std::string& b);
+TARVEX_UI_API bool SamePathText(const std::string& a, const std::string& b);
 
 // Whether a mounted volume is one of the system's own trees (kernel and runtime file systems),
 // never offered as a drive to pick a directory from.
-bool IsSystemVolume(const std::string& root, const std::string& fileSystemType);
+TARVEX_UI_API bool IsSystemVolume(const std::string& root, const std::string& fileSystemType);
 
 // The file names a Tool Box plug-in library has: "*.so" on POSIX systems, "*.dll" on Windows.
-const char* PluginFilePattern();
+TARVEX_UI_API const char* PluginFilePattern();
 
 }  // namespace ui

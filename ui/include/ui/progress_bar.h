@@ -3,6 +3,8 @@
 // Composed off-screen and copied in one piece, so it never flickers between blocks.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -19,13 +21,13 @@ struct ProgressLook {
     QString text;
     int filled = 0;
 };
-ProgressLook ProgressLookFor(int32_t done, int32_t total, int width, const QString& bytesWord);
+TARVEX_UI_API ProgressLook ProgressLookFor(int32_t done, int32_t total, int width, const QString& bytesWord);
 
 // Draws the bar into rect: the off-screen composition that the widget copies.
-void DrawProgressBar(QPainter& painter, const QRect& rect, const ProgressLook& look,
+TARVEX_UI_API void DrawProgressBar(QPainter& painter, const QRect& rect, const ProgressLook& look,
                      const QFont& font);
 
-class ProgressBar : public QWidget {
+class TARVEX_UI_API ProgressBar : public QWidget {
     Q_OBJECT
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
@@ -53,6 +55,6 @@ private:
 
 // The note of a copy whose last block went unanswered or was not taken: the next tick sends or
 // asks again.
-QString RetryingNote();
+TARVEX_UI_API QString RetryingNote();
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 // The directory is not one of them: it is a path, kept in the file system's own bytes.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,13 +26,13 @@ inline std::string ToRecordText(const QString& s) { return s.toLatin1().toStdStr
 
 // The first character of s that a single-byte field cannot keep (one beyond U+00FF), as a
 // code point; none when every character fits.
-std::optional<char32_t> FirstUnstorable(const QString& s);
+TARVEX_UI_API std::optional<char32_t> FirstUnstorable(const QString& s);
 
 // The message that names such a character: the character itself and its code point.
-QString UnstorableText(char32_t c);
+TARVEX_UI_API QString UnstorableText(char32_t c);
 
 // True (and the message shown, captioned caption) when text holds a character that a
 // single-byte field cannot keep; the caller then keeps its window open.
-bool RefuseUnstorable(QWidget* owner, const QString& text, const QString& caption);
+TARVEX_UI_API bool RefuseUnstorable(QWidget* owner, const QString& text, const QString& caption);
 
 }  // namespace ui

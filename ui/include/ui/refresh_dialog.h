@@ -4,6 +4,8 @@
 // repaint in between; the first step starts at the dialog's first paint.
 #pragma once
 
+#include "ui/export.h"
+
 #include "ui/dialog.h"
 
 #include <QPoint>
@@ -15,7 +17,7 @@ namespace ui {
 // The pause before a refresh's first step, which lets the line settle.
 inline constexpr int kRefreshStartWaitMs = 500;
 
-class RefreshDialog : public Dialog {
+class TARVEX_UI_API RefreshDialog : public Dialog {
     Q_OBJECT
 public:
     // The work of one refresh.

@@ -3,6 +3,8 @@
 // reader announces; the picture drawn on the face follows it.
 #pragma once
 
+#include "ui/export.h"
+
 #include <QImage>
 #include <QPushButton>
 
@@ -13,9 +15,9 @@ inline constexpr int kToggleHeight = 16;
 
 // Pictures 101 ("S", restore), 102 ("M", widen) and 103 (disabled): black on white, combined
 // with the button face by a bitwise AND.
-QImage TogglePicture(int id);
+TARVEX_UI_API QImage TogglePicture(int id);
 
-class ToggleButton : public QPushButton {
+class TARVEX_UI_API ToggleButton : public QPushButton {
     Q_OBJECT
 public:
     explicit ToggleButton(const QString& caption, QWidget* parent = nullptr);

@@ -1,0 +1,49 @@
+# build-windows/dist: what a Windows user unpacks, and what the installer installs. The C and C++
+# run-time is linked into every program and DLL, so the folder holds no compiler DLLs; the Qt
+# DLLs, the windows platform plug-in and the style plug-in sit where Qt looks for them, beside
+# the program. scripts/windows-checks lists every DLL each file imports against this folder and
+# what Windows itself provides.
+set(dist ${CMAKE_BINARY_DIR}/dist)
+set(copy_binaries)
+set(shipped)
+foreach(t ${tarvex_windows_binaries})
+  list(APPEND copy_binaries $<TARGET_FILE:${t}>)
+  list(APPEND shipped ${dist}/$<TARGET_FILE_NAME:${t}>)
+endforeach()
+set(copy_plugins)
+foreach(t ${tarvex_windows_plugins})
+  list(APPEND copy_plugins $<TARGET_FILE:${t}>)
+  list(APPEND shipped ${dist}/ToolBox/$<TARGET_FILE_NAME:${t}>)
+endforeach()
+set(qt_commands)
+if(TARVEX_WITH_QT)
+  set(qt_dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
+  set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
+  set(qt_commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/ToolBox ${dist}/platforms ${dist}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy ${qt_dlls} ${dist}
+    COMMAND ${CMAKE_COMMAND} -E copy ${qt_plugins}/platforms/qwindows.dll ${dist}/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy ${qt_plugins}/styles/qwindowsvistastyle.dll ${dist}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy ${copy_plugins} ${dist}/ToolBox
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${dist}/Qt6Core.dll ${dist}/Qt6Gui.dll ${dist}/Qt6Widgets.dll
+            ${dist}/platforms/qwindows.dll ${dist}/styles/qwindowsvistastyle.dll)
+endif()
+add_custom_target(dist ALL
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dist}/include ${dist}/lib
+  COMMAND ${CMAKE_COMMAND} -E copy ${copy_binaries} ${dist}
+  ${qt_commands}
+  # The build keeps its debug information; the user's copy goes without.
+  COMMAND ${CMAKE_STRIP} --strip-unneeded ${shipped}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt ${dist}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/link/include/tarvex.h
+          ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv>
+          ${CMAKE_BINARY_DIR}/lib/TarvexDll.def ${CMAKE_BINARY_DIR}/lib/VornaConv.def ${dist}/lib
+  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool -d ${CMAKE_BINARY_DIR}/lib/TarvexDll.def -D TarvexDll.dll
+          -l ${dist}/lib/TarvexDll.lib
+  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool -d ${CMAKE_BINARY_DIR}/lib/VornaConv.def -D VornaConv.dll
+          -l ${dist}/lib/VornaConv.lib
+  COMMENT "Windows folder to unpack: ${dist}"
+  VERBATIM COMMAND_EXPAND_LISTS)
+add_dependencies(dist ${tarvex_windows_binaries} ${tarvex_windows_plugins})
