@@ -35,7 +35,8 @@ add_custom_target(dist ALL
   ${qt_commands}
   # The build keeps its debug information; the user's copy goes without.
   COMMAND ${CMAKE_STRIP} --strip-unneeded ${shipped}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt ${dist}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt
+          ${CMAKE_SOURCE_DIR}/packaging/windows/tarvex-poll.xml ${dist}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/link/include/tarvex.h
           ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv>

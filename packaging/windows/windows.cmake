@@ -62,3 +62,21 @@ foreach(t TarvexDll VornaConv)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/dist.cmake)
+
+# The installer, TarvexSetup-<version>.exe, made with Debian's makensis from dist
+# (packaging/windows/installer.nsi); scripts/test windows builds and tries it.
+find_program(TARVEX_MAKENSIS makensis)
+if(TARVEX_MAKENSIS AND TARGET TarvexApp)
+  set(setup ${CMAKE_BINARY_DIR}/TarvexSetup-${PROJECT_VERSION}.exe)
+  # The set-up's own version resource wants four numbers.
+  string(REGEX MATCHALL "[0-9]+" parts "${PROJECT_VERSION}")
+  list(APPEND parts 0 0 0)
+  list(SUBLIST parts 0 4 parts)
+  list(JOIN parts . version4)
+  add_custom_target(installer
+    COMMAND ${TARVEX_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DVERSION4=${version4} -DDIST=${CMAKE_BINARY_DIR}/dist
+            -DOUTFILE=${setup} ${CMAKE_CURRENT_LIST_DIR}/installer.nsi
+    COMMENT "Windows installer: ${setup}"
+    VERBATIM)
+  add_dependencies(installer dist tarvex-ico)
+endif()

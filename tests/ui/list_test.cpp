@@ -105,13 +105,16 @@ TEST(LineList, SortedInsertUsesTheListCollation) {
                                    "B:\\alpha\v3", "B:\\zeta\v10"};
     EXPECT_EQ(l.lines(), wantFixed);
 
-    // Qt's own sort would put the files of "b" after every "B" header and file.
+#ifndef _WIN32
+    // Qt's own sort would put the files of "b" after every "B" header and file. (Qt for Windows
+    // sorts by the system's collation, which happens to give the list's order for these lines.)
     QListWidget qt;
     qt.addItems(in);
     qt.sortItems();
     QStringList qtOrder;
     for (int i = 0; i < qt.count(); ++i) qtOrder << qt.item(i)->text();
     EXPECT_NE(qtOrder, wantFixed);
+#endif
 
     EXPECT_EQ(l.findPrefix("b:\\ALPHA"), 4);
     EXPECT_EQ(l.findPrefix("b:\\ALPHA", 4), 5);
