@@ -7,7 +7,7 @@ set(TARVEX_WINDOWS_TEST_DIRS
   ${CMAKE_SOURCE_DIR}/tests/core ${CMAKE_SOURCE_DIR}/tests/link ${CMAKE_SOURCE_DIR}/tests/sim
   ${CMAKE_SOURCE_DIR}/tests/vornaconv ${CMAKE_SOURCE_DIR}/tests/windows)
 if(Qt6_FOUND)
-  foreach(d ui host)
+  foreach(d ui host connect exchange polling toolbox hn700 kvplugins dialplugin)
     list(APPEND TARVEX_WINDOWS_TEST_DIRS ${CMAKE_SOURCE_DIR}/tests/${d})
   endforeach()
 endif()

@@ -1,10 +1,11 @@
 #include "ui/directory_chooser.h"
 
+#include "test_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -16,9 +17,7 @@ const std::string S(1, ui::DirectoryChooser::kSeparator);
 class DirectoryChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tarvex-chooser-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        vol = std::string(tmpl) + S;
+        vol = testsupport::FreshCaseFolder("chooser").string() + S;
         fs::create_directories(vol + "Alpha" + S + "Inner");
         fs::create_directories(vol + "beta");
         std::FILE* f = std::fopen((vol + "file.txt").c_str(), "w");

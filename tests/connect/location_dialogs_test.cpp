@@ -7,6 +7,7 @@
 #include "location_dialog.h"
 #include "modal_script.h"
 #include "screenshot.h"
+#include "test_folder.h"
 #include "ui/choose_directory_dialog.h"
 #include "ui/line_list.h"
 
@@ -24,7 +25,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace host;
 using testsupport::ModalScript;
@@ -140,8 +140,8 @@ TEST_F(LocationTable, CancelOfANewLocationLeavesItsSlotFree) {
 // Every change the user confirms reaches the file at once, so that a crash later loses none of
 // them: a new location, an edit, a delete and the choice of the current one.
 TEST_F(LocationTable, EachConfirmedChangeIsWrittenToTheFileAtOnce) {
-    const std::string file = std::filesystem::temp_directory_path() /
-                             ("tarvex-saved-" + std::to_string(::getpid()) + ".cfg");
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tarvex-saved-" + std::to_string(core::ProcessId()) + ".cfg")).string();
     std::filesystem::remove(file);
     int writes = 0;
     ConnectDialog d(config, nullptr, [&] {
@@ -466,9 +466,7 @@ TEST_F(LocationDialogTest, CommunicationSettingsRepairShowAndStore) {
 class ChooseDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tarvex-choose-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        base = tmpl;
+        base = testsupport::FreshCaseFolder("choose").string();
         std::filesystem::create_directories(base + "/Data/Sub");
         std::memset(field, 0, sizeof field);
         std::strcpy(field, (base + "/").c_str());

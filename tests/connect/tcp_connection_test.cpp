@@ -2,11 +2,9 @@
 #include "connection_fixture.h"
 #include "screenshot.h"
 
-#include <functional>
+#include "net.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <functional>
 
 using namespace host;
 
@@ -14,15 +12,11 @@ namespace {
 
 // A loopback port that nobody listens on.
 int DeadPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    uint16_t port = 0;
+    std::string error;
+    const tarvex::net::Socket s = tarvex::net::listenLoopback(0, port, error);
+    tarvex::net::closeSocket(s);
+    return port;
 }
 
 class TcpConnection : public ConnectionTest {

@@ -58,15 +58,18 @@ protected:
     fs::path dir;
 };
 
+#ifndef _WIN32
 // A UTC instant as the file clock counts it.
 fs::file_time_type Utc(int y, unsigned m, unsigned d, int hour) {
     using namespace std::chrono;
     const sys_days date = year{y} / month{m} / day{d};
     return file_clock::from_sys(sys_time<seconds>(date) + hours{hour});
 }
+#endif
 
 }  // namespace
 
+#ifndef _WIN32  // TZ names of the tz database: the C library of Windows knows none
 TEST_F(LocalListing, FilesOnlyWithSizeAndUtcDate) {
     write("DATA.TXT", "hello");
     write("empty", "");
@@ -87,6 +90,7 @@ TEST_F(LocalListing, FilesOnlyWithSizeAndUtcDate) {
     EXPECT_EQ(f.year, 2024);
     EXPECT_EQ(files.at("empty").size, 0);
 }
+#endif
 
 TEST_F(LocalListing, SizeIsTheLowWordReadAsSigned) {
     std::ofstream(dir / "big").close();

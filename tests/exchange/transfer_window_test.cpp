@@ -9,7 +9,9 @@
 #include "ui/progress_bar.h"
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using tarvex::sim::Model;
 
@@ -215,6 +217,7 @@ TEST_F(TransferWindow, StoppedUploadKeepsTheOldFileAndLeavesNoPartOfTheCopy) {
     EXPECT_EQ(names, (std::vector<std::string>{"BIG.DAT", "z.txt"})) << "no partial file behind";
 }
 
+#ifndef _WIN32  // a process's file size limit (RLIMIT_FSIZE) is POSIX only
 TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
     prepare = [](tarvex::sim::Terminal& t) { t.putFile("W.DAT", std::string_view(Pattern(1000))); };
     writeLocal("W.DAT", "older");
@@ -243,6 +246,7 @@ TEST_F(TransferWindow, ShortWriteDuringUploadEndsLikeAStop) {
     EXPECT_EQ(localNames(), QStringList{Q("W.DAT")});
     EXPECT_EQ(history().last(), Q("R<STOPPED>"));
 }
+#endif
 
 TEST_F(TransferWindow, ALinkInTheLocalFolderIsAskedAboutAndNeverWrittenThrough) {
     prepare = [](tarvex::sim::Terminal& t) { t.putFile("UP.DAT", std::string_view("from the terminal")); };
@@ -312,7 +316,7 @@ TEST_F(TransferWindow, UploadWithoutSizeShowsBytesAndAHalfBar) {
     prepare = [](tarvex::sim::Terminal& t) { t.putFile("N.DAT", std::string_view(Pattern(300))); };
     start();
     ASSERT_EQ(ops::OpenTerminalFileForReading(&ctx, 'A', "N.DAT"), TARVEX_ACK);
-    std::FILE* out = std::fopen((dir / "N.DAT").c_str(), "wb");
+    std::FILE* out = std::fopen((dir / "N.DAT").string().c_str(), "wb");
     ASSERT_NE(out, nullptr);
     host::TransferJob job;
     job.terminalText = "A:\\N.DAT";

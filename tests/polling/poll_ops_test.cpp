@@ -1,5 +1,6 @@
 // The polling steps without any window: the passes over the addresses, one address's drain
 // into the poll data file, and one tick, against a scripted line.
+#include "core/platform.h"
 #include "fake_poll_line.h"
 #include "ops/poll.h"
 #include "ops/poll_file.h"
@@ -14,8 +15,9 @@
 #include <string>
 #include <csignal>
 #include <memory>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -116,7 +118,7 @@ protected:
     void SetUp() override {
         fakepoll::Reset();
         path = fs::temp_directory_path() /
-               ("tarvex-poll-ops-" + std::to_string(::getpid()) + "-" +
+               ("tarvex-poll-ops-" + std::to_string(core::ProcessId()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
         ledgers = path;
         ledgers += ".ledgers";
@@ -213,6 +215,7 @@ TEST_F(DrainTest, AShortWriteRejectsTheRecordAndEndsTheDrain) {
 
 // A disk that fills in the middle of a record (here a file size limit) leaves none of it behind:
 // the next poll appends the record whole after the ones before it.
+#ifndef _WIN32  // a process's file size limit (RLIMIT_FSIZE) is POSIX only
 TEST_F(DrainTest, ARecordCutShortIsTakenBackBeforeItIsRefused) {
     const std::string first = "A02427,IN,20261220,0815\r\n", second = "A02428,IN,20261220,0816\r\n";
     rlimit before{};
@@ -236,6 +239,7 @@ TEST_F(DrainTest, ARecordCutShortIsTakenBackBeforeItIsRefused) {
     EXPECT_EQ(drain('A').end, DrainEnd::EndOfRecords);
     EXPECT_EQ(contents(), first + second);
 }
+#endif
 
 TEST_F(DrainTest, ATickPollsTheAddressOfThePassAndMovesOn) {
     const Flags f("AC");

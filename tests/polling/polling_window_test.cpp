@@ -14,7 +14,9 @@
 
 #include <csignal>
 #include <cstdio>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using tarvex::sim::Model;
 
@@ -203,6 +205,7 @@ TEST_F(PollingWindow, TheNameProposedIsTheDirectoryAndPollDatThenTheLastOneChose
     EXPECT_EQ(history().size(), lines);
 }
 
+#ifndef _WIN32  // a process's file size limit (RLIMIT_FSIZE) is POSIX only
 TEST_F(PollingWindow, AShortWriteRejectsTheRecordAndStops) {
     line.add('A', Model::KV450);
     connect("A");
@@ -241,6 +244,7 @@ TEST_F(PollingWindow, AShortWriteRejectsTheRecordAndStops) {
     disconnect();
     EXPECT_EQ(queued('A'), std::vector<std::string>{"ABCDEFGH"});
 }
+#endif
 
 TEST_F(PollingWindow, AFileThatCannotBeCreatedStopsBeforePolling) {
     line.add('A', Model::KV450);

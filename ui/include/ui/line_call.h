@@ -54,13 +54,13 @@ TARVEX_UI_API void TakesInputDuringLineCalls(QWidget* w);
 
 // The frame's close box of window acts during a line call (a copy or polling window, whose
 // close box is Stop). Any other window's close box waits for the end of the call.
-void CloseBoxActsDuringLineCalls(QWidget* window);
+TARVEX_UI_API void CloseBoxActsDuringLineCalls(QWidget* window);
 
 // True when a command from source may act now: no line call is in progress, or source takes
 // input during calls; and no modal window other than its own is up over it.
-bool TakesCommandNow(const QWidget* source);
+TARVEX_UI_API bool TakesCommandNow(const QWidget* source);
 // True when a modal window other than w's own (or one of w's) is up: w takes no input.
-bool BlockedByModalWindow(const QWidget* w);
+TARVEX_UI_API bool BlockedByModalWindow(const QWidget* w);
 
 // The check that no link call runs on the window's thread while a window is open (a call there
 // would freeze the windows for its whole time-out): the link library asks it before each call
