@@ -132,15 +132,32 @@ TARVEX_API int Tarvex_Disconnect(TarvexContext* ctx);
 /* Modem calls over an open serial line. "~" in a command text is a 500 ms pause. Each waits up to
    timeoutMs for OK, CONNECT, NO CARRIER, BUSY, ERROR or NO DIALTONE; the modem's last text goes
    into reply (zero-terminated, at most replySize bytes), and every line sent and received is shown
-   on the display. */
-TARVEX_API int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+   in the caller's list:
+     on Windows, the window handle (HWND) of a list box: each line is added to it (LB_ADDSTRING)
+     and scrolled into view, from the caller's thread;
+     on other systems, a display structure (TarvexDisplay).
+   A null list shows nothing. The ...Display calls below do the same with a display structure on
+   every system. */
+#if defined(_WIN32)
+typedef void* TarvexModemList; /* HWND of a list box */
+#else
+typedef TarvexDisplay* TarvexModemList;
+#endif
+TARVEX_API int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexModemList list,
                                 char* reply, int replySize, const char* init);
 /* Dials: the dial text followed by the number (number may be null: the dial text is the whole
    command). Non-zero once the modem answered CONNECT. */
-TARVEX_API int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+TARVEX_API int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexModemList list,
                                 char* reply, int replySize, const char* dial, const char* number);
-TARVEX_API int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+TARVEX_API int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexModemList list,
                                   char* reply, int replySize, const char* hangup);
+/* The three calls above, showing each line through a display structure on every system. */
+TARVEX_API int Tarvex_ModemInitDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+                                       char* reply, int replySize, const char* init);
+TARVEX_API int Tarvex_ModemDialDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+                                       char* reply, int replySize, const char* dial, const char* number);
+TARVEX_API int Tarvex_ModemHangUpDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display,
+                                         char* reply, int replySize, const char* hangup);
 /* Sends one command line to the modem without waiting. */
 TARVEX_API int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command);
 /* The modem text received since the last call, zero-terminated in buffer (possibly empty).

@@ -101,21 +101,21 @@ int Tarvex_PortMapFile(TarvexContext*, int user, char* buffer, int size) {
     }
 }
 
-int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int Tarvex_ModemInitDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                      const char* init) {
     const std::string text = init ? init : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, init ? &text : nullptr,
                         [](Transport&, ModemResult r) { return r == ModemResult::Ok; });
 }
 
-int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int Tarvex_ModemDialDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                      const char* dial, const char* number) {
     const std::string text = std::string(dial ? dial : "") + (number ? number : "");
     return modemCommand(ctx, timeoutMs, display, reply, replySize, dial ? &text : nullptr,
                         [](Transport&, ModemResult r) { return r == ModemResult::Connect; });
 }
 
-int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int Tarvex_ModemHangUpDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                        const char* hangup) {
     const std::string text = hangup ? hangup : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, hangup ? &text : nullptr,

@@ -32,12 +32,12 @@ int DialModem(TarvexContext& link, const core::LocationRecord& loc, TarvexDispla
         return result;
     };
     const std::string init = Text(core::FieldText(loc.init));
-    if (Tarvex_ModemInit(&link, kModemInitTimeoutMs, display, reply, sizeof reply, init.c_str()) == 0)
+    if (Tarvex_ModemInitDisplay(&link, kModemInitTimeoutMs, display, reply, sizeof reply, init.c_str()) == 0)
         return ended(0);
     reply[0] = '\0';
     const std::string dial = Text(core::FieldText(loc.dial));
     const std::string call = Text(core::FieldText(loc.call));
-    return ended(Tarvex_ModemDial(&link, kModemDialTimeoutMs, display, reply, sizeof reply, dial.c_str(),
+    return ended(Tarvex_ModemDialDisplay(&link, kModemDialTimeoutMs, display, reply, sizeof reply, dial.c_str(),
                                   call.c_str()));
 }
 
@@ -71,7 +71,7 @@ std::string ModemAnswerText(std::string_view reply) {
 int HangUpModem(TarvexContext& link, const core::LocationRecord& loc, TarvexDisplay* display) {
     char reply[512] = {};
     const std::string hangup = Text(core::FieldText(loc.hangup));
-    return Tarvex_ModemHangUp(&link, kModemHangUpTimeoutMs, display, reply, sizeof reply, hangup.c_str());
+    return Tarvex_ModemHangUpDisplay(&link, kModemHangUpTimeoutMs, display, reply, sizeof reply, hangup.c_str());
 }
 
 }  // namespace ops

@@ -173,9 +173,9 @@ int Tarvex_SetupEx(TarvexContext*, int, char, char, char) { return 1; }
 int Tarvex_TcpIp(TarvexContext*, const char*, const char*, const char*) { return 1; }
 int Tarvex_Connect(TarvexContext*) { return 1; }
 int Tarvex_Disconnect(TarvexContext*) { return 1; }
-int Tarvex_ModemInit(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
-int Tarvex_ModemDial(TarvexContext*, int, TarvexDisplay*, char*, int, const char*, const char*) { return 0; }
-int Tarvex_ModemHangUp(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
+int Tarvex_ModemInitDisplay(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
+int Tarvex_ModemDialDisplay(TarvexContext*, int, TarvexDisplay*, char*, int, const char*, const char*) { return 0; }
+int Tarvex_ModemHangUpDisplay(TarvexContext*, int, TarvexDisplay*, char*, int, const char*) { return 0; }
 int Tarvex_ModemATCmd(TarvexContext*, const char*) { return 0; }
 int Tarvex_ModemEcho(TarvexContext*, char*, int) { return 0; }
 int Tarvex_LastError(TarvexContext*, char* buffer, int size) {
