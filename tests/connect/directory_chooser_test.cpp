@@ -109,7 +109,12 @@ TEST_F(DirectoryChooserTest, TakingATypedPathListsItAndSelectsItsDrive) {
 TEST(SystemDrives, IncludeTheRootAndEndWithTheSeparator) {
     const auto drives = ui::SystemDrives();
     ASSERT_FALSE(drives.empty());
+#ifdef _WIN32
+    // The drive letters, the first one's root first ("C:\\").
+    EXPECT_EQ(drives.front().substr(1), ":" + S);
+#else
     EXPECT_EQ(drives.front(), S);
+#endif
     for (const auto& d : drives) EXPECT_EQ(d.back(), ui::DirectoryChooser::kSeparator) << d;
 }
 

@@ -465,11 +465,12 @@ TEST_F(LocationDialogTest, CommunicationSettingsRepairShowAndStore) {
 // Choose Directory, as the Location dialog's "Path..." opens it.
 class ChooseDirectoryTest : public ::testing::Test {
 protected:
+    const std::string S = std::string(1, ui::DirectoryChooser::kSeparator);
     void SetUp() override {
         base = testsupport::FreshCaseFolder("choose").string();
-        std::filesystem::create_directories(base + "/Data/Sub");
+        std::filesystem::create_directories(base + S + "Data" + S + "Sub");
         std::memset(field, 0, sizeof field);
-        std::strcpy(field, (base + "/").c_str());
+        std::strcpy(field, (base + S).c_str());
     }
     void TearDown() override { std::filesystem::remove_all(base); }
 
@@ -489,39 +490,39 @@ TEST_F(ChooseDirectoryTest, OpensOnTheFieldWithDrivesAndSubdirectories) {
     ui::ChooseDirectoryDialog d(field, sizeof field);
     d.show();
     EXPECT_EQ(d.windowTitle(), "Choose Directory...");
-    EXPECT_EQ(Ctl<QLineEdit>(&d, ui::ChooseDirectoryDialog::kIdPath)->text().toStdString(), base + "/");
+    EXPECT_EQ(Ctl<QLineEdit>(&d, ui::ChooseDirectoryDialog::kIdPath)->text().toStdString(), base + S);
     auto* list = Ctl<ui::LineList>(&d, ui::ChooseDirectoryDialog::kIdDirectories);
     EXPECT_EQ(list->lines(), (QStringList{"[..]", "[Data]"}));
     auto* drives = Ctl<QComboBox>(&d, ui::ChooseDirectoryDialog::kIdDrives);
-    EXPECT_EQ(drives->itemText(0), "[-/-]");
+    EXPECT_EQ(drives->itemText(0).toStdString(), "[-" + ui::SystemDrives().front() + "-]");
     EXPECT_EQ(d.focusWidget(), d.control(ui::IdOk));
 
     list->setSelectedLine(1);
     d.command(ui::ChooseDirectoryDialog::kIdDirectories);  // double-click on [Data]
-    EXPECT_EQ(d.chooser().path(), base + "/Data/");
+    EXPECT_EQ(d.chooser().path(), base + S + "Data" + S);
     EXPECT_EQ(list->lines(), (QStringList{"[..]", "[Sub]"}));
 }
 
 TEST_F(ChooseDirectoryTest, APathTypedWithoutItsSeparatorIsStoredWithIt) {
     ui::ChooseDirectoryDialog d(field, sizeof field);
     d.show();
-    typeAndEnter(d, base + "/Data");
+    typeAndEnter(d, base + S + "Data");
     EXPECT_EQ(d.result(), ui::IdOk);
-    EXPECT_EQ(std::string(field), base + "/Data/");
+    EXPECT_EQ(std::string(field), base + S + "Data" + S);
 }
 
 TEST_F(ChooseDirectoryTest, APathThatDoesNotExistStoresTheLastGoodOne) {
     ui::ChooseDirectoryDialog d(field, sizeof field);
     d.show();
-    typeAndEnter(d, base + "/Nowhere");
+    typeAndEnter(d, base + S + "Nowhere");
     EXPECT_EQ(d.result(), ui::IdOk);
-    EXPECT_EQ(std::string(field), base + "/");
+    EXPECT_EQ(std::string(field), base + S);
 
-    std::strcpy(field, (base + "/").c_str());
+    std::strcpy(field, (base + S).c_str());
     ui::ChooseDirectoryDialog climb(field, sizeof field);
     climb.show();
-    typeAndEnter(climb, base + "/Data/../Data");
-    EXPECT_EQ(std::string(field), base + "/");
+    typeAndEnter(climb, base + S + "Data" + S + ".." + S + "Data");
+    EXPECT_EQ(std::string(field), base + S);
 }
 
 TEST_F(ChooseDirectoryTest, EmptyEditKeepsTheDialogOpenAndCancelChangesNothing) {
@@ -530,7 +531,7 @@ TEST_F(ChooseDirectoryTest, EmptyEditKeepsTheDialogOpenAndCancelChangesNothing) 
     Ctl<QLineEdit>(&d, ui::ChooseDirectoryDialog::kIdPath)->clear();
     d.command(ui::IdOk);
     EXPECT_TRUE(d.isVisible());
-    typeAndEnter(d, base + "/Data/Sub");  // the edit losing the focus is not OK yet
+    typeAndEnter(d, base + S + "Data" + S + "Sub");  // the edit losing the focus is not OK yet
     std::string before = field;
     d.command(ui::IdCancel);
     EXPECT_EQ(std::string(field), before);

@@ -31,8 +31,8 @@ protected:
     // Serves the line, connects the link and opens the main window on a location with the
     // given addresses in use.
     void connect(const std::string& addresses) {
-        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, "1", dir.string() + "/"));
-        window->directoryEdit()->setText(QString::fromStdString(dir.string() + "/"));
+        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, "1", (dir / "").string()));
+        window->directoryEdit()->setText(QString::fromStdString((dir / "").string()));
         showWindow();
     }
 

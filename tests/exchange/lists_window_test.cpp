@@ -267,7 +267,7 @@ TEST_F(ExchangeWindow, ChooseDirectoryShowsTheNewFolderAndListsIt) {
     fs::create_directories(dir / "other");
     std::ofstream(dir / "other" / "NEW.DAT") << "n";
     connect("A");
-    const std::string target = (dir / "other").string() + "/";
+    const std::string target = (dir / "other" / "").string();
     testsupport::ModalScript script;
     script.run(Q("Choose Directory..."), [&](QWidget* w) {
         auto* edit = w->findChild<QLineEdit*>();

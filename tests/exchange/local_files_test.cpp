@@ -161,7 +161,9 @@ TEST(IsSafeLocalName, RefusesWhatCouldLeaveTheDirectory) {
 
 TEST(JoinLocalPath, AddsASeparatorOnlyWhenMissing) {
     EXPECT_EQ(JoinLocalPath("/tmp/x/", "F.DAT"), "/tmp/x/F.DAT");
-    EXPECT_EQ(JoinLocalPath("/tmp/x", "F.DAT"), "/tmp/x/F.DAT");
+    // The system's own separator goes between (a backslash on Windows).
+    const std::string sep(1, char(fs::path::preferred_separator));
+    EXPECT_EQ(JoinLocalPath("/tmp/x", "F.DAT"), "/tmp/x" + sep + "F.DAT");
 }
 
 TEST_F(LocalListing, PathTakenCountsLinksWhetherTheirTargetExistsOrNot) {

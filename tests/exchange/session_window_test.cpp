@@ -21,7 +21,7 @@ TEST_F(ExchangeWindow, OperatorSessionOnTheDemoLine) {
     core::SetFieldText(rec.ipAddress, "127.0.0.1");
     core::SetFieldText(rec.port, std::to_string(port));
     core::SetFieldText(rec.timeout, "1");
-    core::SetFieldText(rec.directory, dir.string() + "/");
+    core::SetFieldText(rec.directory, (dir / "").string());
     for (char a : std::string("ABCDE")) rec.addressFlags[core::AddressIndexChecked(a)] = 1;
     window = std::make_unique<host::MainWindow>(*config, ctx, nullptr, timing);  // the short refresh wait
     window->show();

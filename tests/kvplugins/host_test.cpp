@@ -19,7 +19,7 @@ namespace {
 TEST(HostToolBox, ListsTheModelsAndStartsEachPlugin) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const char* n : {"Kv410Dev.so", "Kv450Dev.so", "Kv480Dev.so"})
+    for (const char* n : {"Kv410Dev" TOOLBOX_PLUGIN_SUFFIX, "Kv450Dev" TOOLBOX_PLUGIN_SUFFIX, "Kv480Dev" TOOLBOX_PLUGIN_SUFFIX})
         ASSERT_TRUE(QFile::copy(QStringLiteral(TOOLBOX_DIR "/") + n, folder.filePath(n))) << n;
 
     TarvexContext link{};

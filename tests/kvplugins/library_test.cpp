@@ -16,9 +16,9 @@ TEST(PluginLibraries, CarryTheirTextsIconAndEntry) {
         const char* file;
         const char* models;
     } cases[] = {
-        {"Kv410Dev.so", "KV410\t\nDevice && Record Struct Config"},
-        {"Kv450Dev.so", "KV450\t\nDevice && UPS Battery Config"},
-        {"Kv480Dev.so", "KV480\t\nDevice Config"},
+        {"Kv410Dev" TOOLBOX_PLUGIN_SUFFIX, "KV410\t\nDevice && Record Struct Config"},
+        {"Kv450Dev" TOOLBOX_PLUGIN_SUFFIX, "KV450\t\nDevice && UPS Battery Config"},
+        {"Kv480Dev" TOOLBOX_PLUGIN_SUFFIX, "KV480\t\nDevice Config"},
     };
     for (const auto& c : cases) {
         QLibrary lib(QStringLiteral(TOOLBOX_DIR "/") + QString::fromLatin1(c.file));

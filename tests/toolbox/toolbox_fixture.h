@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// A plug-in's file name: its name and the system's suffix (".so", ".dll").
+inline QString Lib(const char* name) { return QString(name) + QStringLiteral(TOOLBOX_PLUGIN_SUFFIX); }
+
 class ToolBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,14 +38,14 @@ protected:
         Tarvex_Done(&link);
     }
 
-    // Copies test plug-ins (names without ".so") into the folder.
+    // Copies test plug-ins (names without their suffix) into the folder.
     void install(std::initializer_list<const char*> names) {
         for (const char* n : names) {
-            const QString from = QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + n + ".so";
+            const QString from = QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + Lib(n);
             ASSERT_TRUE(QFile::copy(from, path(n))) << n;
         }
     }
-    QString path(const char* name) const { return folder.filePath(QString(name) + ".so"); }
+    QString path(const char* name) const { return folder.filePath(Lib(name)); }
 
     void openMainWindow() {
         window = std::make_unique<host::MainWindow>(config, link);

@@ -1,5 +1,6 @@
 // The ToolBox window against real plug-in libraries: discovery, the model selection, the
 // cells, starting a plug-in and giving the main window back.
+#include "loaded_library.h"
 #include "toolbox_fixture.h"
 
 #include <QFile>
@@ -19,11 +20,7 @@ QStringList fileNames(const QStringList& paths) {
 }
 
 // True when a library of the folder is mapped into the process.
-bool mapped(const QString& folder) {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    return QString::fromUtf8(maps.readAll()).contains(folder);
-}
+bool mapped(const QString& folder) { return testsupport::LibraryOfFolderLoaded(folder); }
 
 TEST_F(ToolBoxTest, TwoPluginsOfOneModelGiveOneLineAndTwoCells) {
     install({"TbBeta", "TbAlpha"});
@@ -32,7 +29,7 @@ TEST_F(ToolBoxTest, TwoPluginsOfOneModelGiveOneLineAndTwoCells) {
     // Beta's "KV45" begins "KV450", which Alpha (read first) brought: not added again.
     EXPECT_EQ(box->modelList()->lines(), QStringList({"KV450", "Modem"}));
     EXPECT_EQ(box->modelList()->selectedLine(), 0);
-    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({"TbAlpha.so", "TbBeta.so"}));
+    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({Lib("TbAlpha"), Lib("TbBeta")}));
     EXPECT_EQ(box->pluginList()->selectedLine(), -1);
     // Read, drawn or not, no library stays loaded.
     EXPECT_FALSE(mapped(folder.path()));
@@ -43,12 +40,12 @@ TEST_F(ToolBoxTest, ALongerNameIsAddedWhenTheShorterCameFirst) {
     openMainWindow();
     auto box = toolBox();
     EXPECT_EQ(box->modelList()->lines(), QStringList({"KV45", "KV4500"}));
-    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({"TbKv45.so"}));
+    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({Lib("TbKv45")}));
 }
 
 TEST_F(ToolBoxTest, CandidatesThatAreNoPluginsAreIgnored) {
     install({"TbUpper", "TbNoIcon", "TbEmpty", "TbThrowsText"});
-    QFile junk(folder.filePath("Junk.so"));
+    QFile junk(folder.filePath(Lib("Junk")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("\x7f" "ELF but not really");
     junk.close();
@@ -71,7 +68,7 @@ TEST_F(ToolBoxTest, SelectingTheModelShownAgainDoesNotReadTheFolder) {
     EXPECT_EQ(box->scans(), 1);
     box->modelList()->setSelectedLine(1);  // "Modem"
     EXPECT_EQ(box->scans(), 2);
-    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({"TbBeta.so"}));
+    EXPECT_EQ(fileNames(box->pluginList()->lines()), QStringList({Lib("TbBeta")}));
     // A plug-in added now shows only after a real change of model.
     install({"TbKv45"});
     box->modelSelected();
@@ -237,7 +234,7 @@ TEST_F(ToolBoxTest, APluginThatThrowsAtStartIsReportedAndTheHostGoesOn) {
     });
     box->command(ui::IdOk);
     EXPECT_TRUE(script.finish());
-    EXPECT_EQ(text, "ToolBox\n\nTbThrowsEntry.so: out of paper");
+    EXPECT_EQ(text, "ToolBox\n\n" + Lib("TbThrowsEntry") + ": out of paper");
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(mapped(folder.path()));  // unloaded as after any start
 }
@@ -292,7 +289,7 @@ TEST(ToolBoxCandidate, EachRuleOnItsOwn) {
     };
     for (const Case& c : cases) {
         const host::PluginCandidate got =
-            host::ReadCandidate(QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + c.name + ".so");
+            host::ReadCandidate(QStringLiteral(TOOLBOX_PLUGIN_DIR "/") + Lib(c.name));
         EXPECT_EQ(got.isPlugin, c.plugin) << c.name;
         EXPECT_EQ(got.models, c.models) << c.name;
         EXPECT_EQ(got.description, c.description) << c.name;

@@ -46,18 +46,19 @@ TEST(ToolBoxTexts, ModelNamesAndDescription) {
     EXPECT_TRUE(host::ModelPart("\nNo models").empty());
 }
 
-TEST(ToolBoxFolder, CandidatesArePlainSoFiles) {
+TEST(ToolBoxFolder, CandidatesArePlainLibraryFiles) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"b.so", "A.SO", "readme.txt", "c.so.1"}) {
+    const QString suffix = QStringLiteral(TOOLBOX_PLUGIN_SUFFIX);  // ".so", ".dll"
+    for (const QString& name : {"b" + suffix, "A" + suffix.toUpper(), QStringLiteral("readme.txt"), "c" + suffix + ".1"}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(QDir(dir.path()).mkdir("sub.so"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub" + suffix));
     const QStringList paths = host::CandidatePaths(dir.path());
     ASSERT_EQ(paths.size(), 2);
-    EXPECT_TRUE(paths[0].endsWith("/A.SO"));
-    EXPECT_TRUE(paths[1].endsWith("/b.so"));
+    EXPECT_TRUE(paths[0].endsWith("/A" + suffix.toUpper()));
+    EXPECT_TRUE(paths[1].endsWith("/b" + suffix));
     EXPECT_TRUE(host::CandidatePaths(dir.filePath("missing")).isEmpty());
 }
 

@@ -44,7 +44,11 @@ public:
         wake_.notify_one();
     }
 
-    ~LineWorker() {
+    // Ends the thread. Called when the application object goes (the
+    // line calls run inline without one), while the program's main function still runs: a
+    // thread joined later, from the library's static clean-up at process exit, may never be
+    // seen to end (on Windows the system has ended it already and its end is never reported).
+    void stop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
@@ -53,8 +57,12 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    ~LineWorker() { stop(); }
+
 private:
-    LineWorker() : thread_([this] { run(); }) {}
+    LineWorker() : thread_([this] { run(); }) {
+        qAddPostRoutine([] { instance().stop(); });
+    }
 
     void run() {
         for (;;) {

@@ -19,22 +19,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include "loaded_library.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-bool Mapped(const QString& folder) {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    return QString::fromUtf8(maps.readAll()).contains(folder);
-}
+bool Mapped(const QString& folder) { return testsupport::LibraryOfFolderLoaded(folder); }
 
 TEST(Hn700Host, HostStartsThePluginAndKeepsWhatItLeft) {
     // A program folder of its own: VornaConv beside it, the plug-in in its ToolBox folder.
     QTemporaryDir program, local;
     ASSERT_TRUE(QDir(program.path()).mkdir("ToolBox"));
     const QString pluginFolder = program.filePath("ToolBox");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(HN700_PLUGIN_FILE), pluginFolder + "/Hn700Dev.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HN700_PLUGIN_FILE), pluginFolder + "/" + QFileInfo(QStringLiteral(HN700_PLUGIN_FILE)).fileName()));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VORNACONV_FILE), program.filePath(QStringLiteral(VORNACONV_SONAME))));
     host::SetPluginFolder(pluginFolder);
 
