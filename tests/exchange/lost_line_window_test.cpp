@@ -109,7 +109,7 @@ TEST_P(LostLineDuringCopy, EndsTheCopyWithTheLostLineMessage) {
     EXPECT_TRUE(copyGone);
     EXPECT_TRUE(message.startsWith(Q("The line to \"Test line\" was lost."))) << message.toStdString();
     EXPECT_GE(messageAfterMs, 0);
-    EXPECT_LT(messageAfterMs, ui::CopyWindow::kTransferTimeout) << "within the copy's answer budget";
+    EXPECT_LT(messageAfterMs, std::int32_t{ui::CopyWindow::kTransferTimeout}) << "within the copy's answer budget";
     // The window is back at "Welcome": no line of the copy is left in its History.
     EXPECT_EQ(window->windowTitle(), Q("Welcome"));
     EXPECT_TRUE(history().isEmpty()) << history().join(Q("|")).toStdString();

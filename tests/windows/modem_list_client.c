@@ -38,9 +38,16 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: modem_list_client PORT\n");
         return 2;
     }
-    /* An unsorted list box, as the modem dialog of the window program has. */
-    HWND list = CreateWindowExA(0, "LISTBOX", "Command & Response", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0, 400,
-                                200, NULL, NULL, GetModuleHandleA(NULL), NULL);
+    /* An unsorted list box, as the modem dialog of the window program has, in a window of its
+       own; without a desktop (Wine without a display) in a message-only window. */
+    HWND parent = CreateWindowExA(0, "STATIC", "Modem...", WS_OVERLAPPEDWINDOW, 0, 0, 420, 240, NULL, NULL,
+                                  GetModuleHandleA(NULL), NULL);
+    if (!parent)
+        parent = CreateWindowExA(0, "STATIC", "Modem...", 0, 0, 0, 420, 240, HWND_MESSAGE, NULL,
+                                 GetModuleHandleA(NULL), NULL);
+    /* A few lines high, so that the dialogue has to scroll. */
+    HWND list = CreateWindowExA(0, "LISTBOX", "Command & Response", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 400,
+                                60, parent, NULL, GetModuleHandleA(NULL), NULL);
     if (!list) {
         fprintf(stderr, "modem_list_client: no list box (%lu)\n", GetLastError());
         return 1;
@@ -76,8 +83,10 @@ int main(int argc, char** argv) {
     const int itemHeight = (int)SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
     const int shown = itemHeight > 0 ? (client.bottom - client.top) / itemHeight : 0;
     const int top = (int)SendMessageA(list, LB_GETTOPINDEX, 0, 0);
-    if (shown <= 0 || lines(list) <= shown || top <= 0 || lines(list) - 1 >= top + shown)
+    if (shown <= 0 || lines(list) <= shown || top <= 0 || lines(list) - 1 >= top + shown) {
+        fprintf(stderr, "modem_list_client: %d lines, %d shown from %d\n", lines(list), shown, top);
         return fail("the list box was not scrolled to its last line", &ctx);
+    }
 
     char line[512];
     for (int i = 0; i < lines(list); ++i)
@@ -87,6 +96,6 @@ int main(int argc, char** argv) {
         }
     Tarvex_Disconnect(&ctx);
     Tarvex_Done(&ctx);
-    DestroyWindow(list);
+    DestroyWindow(parent);
     return 0;
 }

@@ -70,9 +70,9 @@ TARVEX_UI_API bool BlockedByModalWindow(const QWidget* w);
 // it as a failure of the test. Calls before the first window opens and after the last one has
 // closed (the program's start and end) pass, and so do calls made outside every event loop (a
 // window test's own steps; the program's windows always run inside one).
-void CheckLinkCallsOffWindowThread(std::function<void(const char* call)> report);
+TARVEX_UI_API void CheckLinkCallsOffWindowThread(std::function<void(const char* call)> report);
 // The Dialog base counts the open windows for the check.
-void NoteWindowOpen(int change);
+TARVEX_UI_API void NoteWindowOpen(int change);
 
 // Runs f on the window's thread, queued behind its events: for a call's callbacks that touch
 // windows. From the window's thread itself f runs at once.
