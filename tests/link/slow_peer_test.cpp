@@ -53,20 +53,22 @@ TEST_F(SlowPeerTest, AnAnswerArrivingAtASerialLinesPaceIsTakenWhole) {
 }
 
 TEST_F(SlowPeerTest, ATerminalDeafFor200msHearsALaterRepetitionWithinTheBudget) {
+    // Deaf from the call's start, by the caller's clock: the terminal's thread may take a
+    // frame late on a busy machine, and a deaf time counted from that moment would swallow
+    // repetitions the library sent well after the first 200 ms. The first transmission is
+    // missed whatever the thread's delay.
     std::atomic<bool> deaf{false};
     std::atomic<int> ignored{0};
-    Clock::time_point deafSince{};
+    std::atomic<Clock::time_point> deafSince{Clock::time_point{}};
     start([&](const Frame& f) -> Bytes {
-        if (deaf) {
-            if (ignored == 0) deafSince = Clock::now();
-            if (Clock::now() - deafSince < std::chrono::milliseconds(200)) {
-                ++ignored;
-                return {};
-            }
+        if (deaf && (ignored == 0 || Clock::now() - deafSince.load() < std::chrono::milliseconds(200))) {
+            ++ignored;
+            return {};
         }
         return answerTo(f, TARVEX_OK);
     }, "5");
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
+    deafSince = Clock::now();
     deaf = true;
     EXPECT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
     EXPECT_GE(ignored.load(), 1);
