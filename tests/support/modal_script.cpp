@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -77,8 +79,12 @@ bool ModalScript::finish(int timeoutMs) {
 
 void ModalScript::poll() {
     if (handled_ && !handled_->isVisible()) handled_ = nullptr;
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [](const QPointer<QWidget>& h) { return !h || !h->isVisible(); }),
+                open_.end());
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible() || w == handled_) return;
+    const bool back = std::find(open_.begin(), open_.end(), w) != open_.end();
+    if (back && (steps_.empty() || steps_.front().caption != w->windowTitle())) return;
     // Handlers run from a timer so that the window's own exec() is already running.
     if (steps_.empty() || steps_.front().caption != w->windowTitle()) {
         ++unexpected_;
@@ -90,6 +96,7 @@ void ModalScript::poll() {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     handled_ = w;
+    if (!back) open_.push_back(w);
     const int before = failedParts();
     QPointer<QWidget> guard(w);
     step.handler(w);

@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QWidget;
@@ -50,6 +51,10 @@ private:
 
     std::deque<Step> steps_;
     QPointer<QWidget> handled_;  // the modal window handled last, while it stays open
+    // Every modal window handled, while it stays open. One handled under another (a progress
+    // window under its message box) comes back to the top when that one closes and may stay
+    // there a while before it closes too: it is a step only when the next step names it.
+    std::vector<QPointer<QWidget>> open_;
     QTimer timer_;
     int unexpected_ = 0;
 };
