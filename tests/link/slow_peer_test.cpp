@@ -59,18 +59,21 @@ TEST_F(SlowPeerTest, ATerminalDeafFor200msHearsALaterRepetitionWithinTheBudget) 
     // missed whatever the thread's delay.
     std::atomic<bool> deaf{false};
     std::atomic<int> ignored{0};
+    std::atomic<int> answeredWhileDeaf{0};
     std::atomic<Clock::time_point> deafSince{Clock::time_point{}};
     start([&](const Frame& f) -> Bytes {
         if (deaf && (ignored == 0 || Clock::now() - deafSince.load() < std::chrono::milliseconds(200))) {
             ++ignored;
             return {};
         }
+        if (deaf) ++answeredWhileDeaf;
         return answerTo(f, TARVEX_OK);
     }, "5");
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
     deafSince = Clock::now();
     deaf = true;
     EXPECT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
-    EXPECT_GE(ignored.load(), 1);
+    // The first repetition heard is answered and ends the call: nothing is sent after it.
+    EXPECT_EQ(answeredWhileDeaf.load(), 1);
     EXPECT_LT(ignored.load(), 5) << "the repetitions were spread out, not spent within the deaf time";
 }
