@@ -6,6 +6,7 @@
 #include "progress_dialog.h"
 #include "ui/line_call.h"
 #include "ui/progress_bar.h"
+#include "window_clicks.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -69,14 +70,7 @@ TEST_F(InputDuringCall, DoubleClickOnUploadCopiesOnce) {
     script.run(Q("Uploading..."), [](QWidget*) {});
     // Through the window system, as a mouse gives them: the first click's handler runs the
     // first call; the second click comes from a timer that fires during it.
-    QWindow* frame = window->windowHandle();
-    const QPoint at = button(host::kIdUpload)->mapTo(window.get(), button(host::kIdUpload)->rect().center());
-    bool secondInCall = false;
-    QTimer::singleShot(0, [&] {
-        secondInCall = ui::LineCallInProgress();
-        QTest::mouseClick(frame, Qt::LeftButton, {}, at);
-    });
-    QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    const bool secondInCall = testsupport::DoubleClickDuringCall(window.get(), button(host::kIdUpload));
     EXPECT_TRUE(script.finish(20000));
     EXPECT_TRUE(secondInCall);
     EXPECT_EQ(script.unexpected(), 0) << "a second copy window";
@@ -108,8 +102,7 @@ TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
         }
         // And as the mouse gives them, through the window system, the greyed "Connect..." too.
         for (int id : {host::kIdDisconnect, host::kIdExit, host::kIdConnect}) {
-            QPushButton* b = button(id);
-            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, b->mapTo(window.get(), b->rect().center()));
+            testsupport::ClickThroughWindow(window.get(), button(id));
         }
     });
     testsupport::ModalScript script;

@@ -4,11 +4,10 @@
 #include "progress_dialog.h"
 
 #include "ui/line_call.h"
+#include "window_clicks.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -110,14 +109,7 @@ TEST_F(Hn700Test, DoubleClickOnUploadCopiesOnce) {
     script.run("Uploading...", [](QWidget*) {});
     auto* upload = window->control(hn700::kIdUpload);
     ASSERT_NE(upload, nullptr);
-    QWindow* frame = window->windowHandle();
-    const QPoint at = upload->mapTo(window.get(), upload->rect().center());
-    bool secondInCall = false;
-    QTimer::singleShot(0, [&] {
-        secondInCall = ui::LineCallInProgress();
-        QTest::mouseClick(frame, Qt::LeftButton, {}, at);
-    });
-    QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    const bool secondInCall = testsupport::DoubleClickDuringCall(window.get(), upload);
     EXPECT_TRUE(script.finish(30000));
     EXPECT_TRUE(secondInCall);
     EXPECT_EQ(script.unexpected(), 0) << "a second copy window";
