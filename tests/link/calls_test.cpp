@@ -353,8 +353,12 @@ TEST_F(SimLineTest, BackgroundTransferOfTheVornaFormat) {
     ASSERT_EQ(Tarvex_ESC_E(&ctx, 'D', "VORNA.TAB", 9), TARVEX_YES);
     Tarvex_ACK(&ctx, 'D');
     TarvexBulk back{buffer.data(), 1056, 0};
-    ASSERT_EQ(Tarvex_DnLoadEx(&ctx, 'D', 8000, 1, "VORNA.TAB", 2, &back), 1);
-    EXPECT_EQ(Tarvex_BELL(&ctx, 'D'), TARVEX_ERROR) << "the line belongs to the transfer meanwhile";
+    // The terminal is held still (the line answers only under its lock) so that the transfer
+    // cannot be over before the question is asked.
+    line.edit('D', [&](tarvex::sim::Terminal&) {
+        ASSERT_EQ(Tarvex_DnLoadEx(&ctx, 'D', 8000, 1, "VORNA.TAB", 2, &back), 1);
+        EXPECT_EQ(Tarvex_BELL(&ctx, 'D'), TARVEX_ERROR) << "the line belongs to the transfer meanwhile";
+    });
     EXPECT_EQ(Tarvex_StLoad(&ctx, 1, &count, nullptr), TARVEX_EOT);
     Tarvex_Delay(&ctx, 0);
     EXPECT_EQ(count, 1056);
