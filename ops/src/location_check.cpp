@@ -4,6 +4,17 @@
 
 #include <string>
 
+namespace {
+
+// The port a TCP/IP line is opened on: what the link library takes (a number of 1 to 65535).
+bool PortNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const long v = std::stol(std::string(text));
+    return v >= 1 && v <= 65535;
+}
+
+}  // namespace
+
 namespace ops {
 
 std::optional<core::LocationRefusal> CheckLocation(const core::LocationRecord& r) {
@@ -22,6 +33,9 @@ std::optional<core::LocationRefusal> CheckLocation(const core::LocationRecord& r
         if ((kind->needs & f.field) != 0 && f.text.empty())
             return core::LocationRefusal{f.label, std::string(f.label) + " is empty: a " + kind->name +
                                                       " location needs it"};
+    if ((kind->needs & kFieldPort) != 0 && !PortNumber(core::FieldText(r.port)))
+        return core::LocationRefusal{"Port", "Port is a number from 1 to 65535 (\"" +
+                                                 std::string(core::FieldText(r.port)) + "\" given)"};
     return core::CheckLocationRecord(r);
 }
 
