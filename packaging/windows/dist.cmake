@@ -6,7 +6,7 @@
 set(dist ${CMAKE_BINARY_DIR}/dist)
 set(copy_binaries)
 set(shipped)
-foreach(t ${tarvex_windows_binaries})
+foreach(t ${tarvex_windows_dist_binaries})
   list(APPEND copy_binaries $<TARGET_FILE:${t}>)
   list(APPEND shipped ${dist}/$<TARGET_FILE_NAME:${t}>)
 endforeach()
@@ -15,6 +15,10 @@ foreach(t ${tarvex_windows_plugins})
   list(APPEND copy_plugins $<TARGET_FILE:${t}>)
   list(APPEND shipped ${dist}/ToolBox/$<TARGET_FILE_NAME:${t}>)
 endforeach()
+set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README32.txt)
+endif()
 set(qt_commands)
 if(TARVEX_WITH_QT)
   set(qt_dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
@@ -35,8 +39,8 @@ add_custom_target(dist ALL
   ${qt_commands}
   # The build keeps its debug information; the user's copy goes without.
   COMMAND ${CMAKE_STRIP} --strip-unneeded ${shipped}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt
-          ${CMAKE_SOURCE_DIR}/packaging/windows/tarvex-poll.xml ${dist}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/tarvex-poll.xml ${dist}
+  COMMAND ${CMAKE_COMMAND} -E copy ${readme} ${dist}/README.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/link/include/tarvex.h
           ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv>
@@ -47,4 +51,4 @@ add_custom_target(dist ALL
           -l ${dist}/lib/VornaConv.lib
   COMMENT "Windows folder to unpack: ${dist}"
   VERBATIM COMMAND_EXPAND_LISTS)
-add_dependencies(dist ${tarvex_windows_binaries} ${tarvex_windows_plugins})
+add_dependencies(dist ${tarvex_windows_dist_binaries} ${tarvex_windows_plugins})

@@ -61,6 +61,12 @@ foreach(t TarvexDll VornaConv)
   target_link_options(${t} PRIVATE "LINKER:--output-def,${CMAKE_BINARY_DIR}/lib/${t}.def")
 endforeach()
 
+# The 32-bit build's dist is for 32-bit callers of the DLLs (old Visual Basic, 32-bit Office
+# macros, Delphi): the two DLLs and the command line; its other programs stay in bin/ for the tests.
+set(tarvex_windows_dist_binaries ${tarvex_windows_binaries})
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(tarvex_windows_dist_binaries TarvexDll VornaConv tarvex)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/dist.cmake)
 
 # The installer, TarvexSetup-<version>.exe, made with Debian's makensis from dist
