@@ -1,6 +1,13 @@
 // The store on a PostgreSQL server, for many machines: leases are claimed with FOR UPDATE SKIP
 // LOCKED, so pollers never wait for each other's lines; times are the server's clock; every
 // commit is synchronous (on the server's disk before it returns).
+//
+// A record is stored in two steps. The answer's transaction stores its records with a number of
+// their own (rid, from a sequence: no lock) and no sequence number yet, and many such commits go
+// to the disk at once, whoever makes them. Then the records stored but not yet numbered get their
+// sequence numbers, in rid order, in a short transaction under one lock held to its commit, so the
+// numbers become visible in their order; one such transaction numbers the records of every poller
+// that committed meanwhile. Only numbered records are read out.
 #include "engines.h"
 #include "store/schedule.h"
 
@@ -50,7 +57,24 @@ const char* const kMigrations[] = {
          PRIMARY KEY (line_id, address, epoch, record_id));
        CREATE TABLE record_seq (value BIGINT NOT NULL);
        INSERT INTO record_seq VALUES (0);)",
+    // Records stored first and numbered after (see above); the guard names a record by its rid.
+    R"(ALTER TABLE records ADD COLUMN rid BIGINT;
+       UPDATE records SET rid = seq;
+       ALTER TABLE records DROP CONSTRAINT records_pkey;
+       ALTER TABLE records ALTER COLUMN rid SET NOT NULL, ALTER COLUMN seq DROP NOT NULL;
+       ALTER TABLE records ADD PRIMARY KEY (rid);
+       CREATE UNIQUE INDEX records_seq ON records (seq);
+       CREATE INDEX records_unnumbered ON records (rid) WHERE seq IS NULL;
+       DROP INDEX records_terminal;
+       CREATE INDEX records_terminal ON records (line_id, address, rid);
+       ALTER TABLE record_guard RENAME COLUMN seq TO rid;
+       CREATE SEQUENCE record_rid;
+       SELECT setval('record_rid', (SELECT value FROM record_seq) + 1, false);)",
 };
+
+// The lock the numbering of records takes turns on (an advisory lock: taking it writes nothing,
+// so a turn that finds nothing to number costs no flush).
+constexpr std::int64_t kNumberingLock = 7243002;
 
 // The server's clock in microseconds.
 constexpr const char* kNow = "(extract(epoch from clock_timestamp()) * 1000000)::bigint";
@@ -333,11 +357,7 @@ public:
             r.error = "the lease of " + lease.name + " was taken over";
             return r;
         }
-        // Sequence numbers are handed out under one lock held to the commit, so they become
-        // visible in their order: a consumer reading past the highest it has seen misses none.
-        Result seq = run("SELECT value FROM record_seq FOR UPDATE");
-        if (!seq) return fail();
-        std::int64_t next = Int(seq.get(), 0, 0);
+        bool stored = false;
         for (const Incoming& in : records) {
             const std::string address(1, in.address);
             if (in.hasId) {
@@ -348,27 +368,47 @@ public:
                     continue;
                 }
             }
-            ++next;
-            if (!run("INSERT INTO records (seq, line_id, location, address, epoch, record_id, bytes, received_at) "
-                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-                     Params().add(next).add(lease.lineId).add(lease.name).add(address).add(std::int64_t{in.epoch}).add(
-                         std::int64_t{in.id}).add(in.bytes).add(in.at)))
+            // The record and, when the terminal numbered it, its guard entry: one statement.
+            if (!run("WITH r AS (INSERT INTO records (rid, line_id, location, address, epoch, record_id, bytes, "
+                     "received_at) VALUES (nextval('record_rid'), $1, $2, $3, $4, $5, $6, $7) RETURNING rid) "
+                     "INSERT INTO record_guard (line_id, address, epoch, record_id, rid) SELECT $1, $3, $4, $5, rid "
+                     "FROM r WHERE $8 ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET rid = excluded.rid",
+                     Params().add(lease.lineId).add(lease.name).add(address).add(std::int64_t{in.epoch}).add(
+                         std::int64_t{in.id}).add(in.bytes).add(in.at).add(std::string(in.hasId ? "true" : "false"))))
                 return fail();
-            if (in.hasId &&
-                !run("INSERT INTO record_guard (line_id, address, epoch, record_id, seq) VALUES ($1, $2, $3, $4, $5) "
-                     "ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET seq = excluded.seq",
-                     Params().add(lease.lineId).add(address).add(std::int64_t{in.epoch}).add(std::int64_t{in.id}).add(next)))
-                return fail();
+            stored = true;
             r.known.push_back(false);
         }
-        if (!run("UPDATE record_seq SET value = $1", Params().add(next))) return fail();
         if (!commitTx()) {
             r.error = error_;
             r.known.clear();
             return r;
         }
         r.outcome = Commit::Done;
+        // The records are safe; numbering them is not needed before the acknowledgement. A poller
+        // numbering at this moment may have looked before these records were committed: then the
+        // next numbering gives them theirs, a later commit's or at the latest a read's, which waits
+        // its turn. Waiting here would hold up the drain for others' flushes.
+        if (stored) number(false);
         return r;
+    }
+
+    // Gives every record stored but not yet numbered its sequence number, in the order the records
+    // were stored. Turns are taken on one lock held to the commit, so that a consumer who has seen
+    // number N never sees a smaller one appear later. Without wait, nothing is done when another
+    // connection has the turn.
+    bool number(bool wait) {
+        if (!begin()) return false;
+        Result lock = run(wait ? "SELECT pg_advisory_xact_lock($1), true" : "SELECT pg_try_advisory_xact_lock($1)",
+                          Params().add(kNumberingLock));
+        if (!lock) return rollback(), false;
+        if (Text(lock.get(), 0, wait ? 1 : 0) != "t") return rollback(), true;
+        if (!exec("WITH p AS (SELECT rid, row_number() OVER (ORDER BY rid) AS n FROM records WHERE seq IS NULL), "
+                  "s AS (SELECT value FROM record_seq), u AS (UPDATE records r SET seq = s.value + p.n FROM p, s "
+                  "WHERE r.rid = p.rid RETURNING r.seq) UPDATE record_seq SET value = (SELECT max(seq) FROM u) "
+                  "WHERE EXISTS (SELECT 1 FROM u)"))
+            return rollback(), false;
+        return commitTx();
     }
 
     std::optional<bool> holds(const Lease& lease, const Incoming& in) override { return guarded(lease, in); }
@@ -378,8 +418,8 @@ public:
     std::optional<bool> guarded(const Lease& lease, const Incoming& in) {
         if (!in.hasId) return false;
         Result g = run("SELECT r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
-                       "n.address = g.address AND n.seq > g.seq LIMIT $5) w) FROM record_guard g JOIN records r ON "
-                       "r.seq = g.seq WHERE g.line_id = $1 AND g.address = $2 AND g.epoch = $3 AND g.record_id = $4",
+                       "n.address = g.address AND n.rid > g.rid LIMIT $5) w) FROM record_guard g JOIN records r ON "
+                       "r.rid = g.rid WHERE g.line_id = $1 AND g.address = $2 AND g.epoch = $3 AND g.record_id = $4",
                        Params().add(lease.lineId).add(std::string(1, in.address)).add(std::int64_t{in.epoch}).add(
                            std::int64_t{in.id}).add(std::int64_t{kGuardWindow}));
         if (!g) return std::nullopt;
@@ -388,6 +428,9 @@ public:
 
     std::optional<std::vector<Stored>> records(const RecordQuery& q) override {
         if (!ready()) return std::nullopt;
+        // Records of a poller that died between its commit and their numbering are numbered now;
+        // a reader without the right to write reads what is numbered.
+        number(true);
         Result r = run("SELECT seq, location, address, epoch, record_id, bytes, received_at FROM records WHERE seq > $1 "
                        "AND ($2 = '' OR location = $3) AND received_at >= $4 ORDER BY seq LIMIT $5",
                        Params().add(q.after).add(std::string(q.location ? "1" : "")).add(q.location.value_or("")).add(

@@ -50,6 +50,10 @@ const char* const kMigrations[] = {
          record_id INTEGER NOT NULL,
          seq INTEGER NOT NULL,
          PRIMARY KEY (line_id, address, epoch, record_id));)",
+    // The guard names the record it stands for by the record's own number (rid). On PostgreSQL that
+    // number is given as the record is stored and its sequence number later; here the one writer
+    // gives the sequence number in the record's own transaction, so a record's rid is its seq.
+    "ALTER TABLE record_guard RENAME COLUMN seq TO rid",
 };
 
 // The writers of one process (a poller's workers and its lease keeper) queue here for the one
@@ -102,8 +106,8 @@ private:
 // The record a guard entry names, and how many records of its terminal came after it (up to
 // the window): parameters window, line, address, epoch, id.
 constexpr const char* kGuardSql =
-    "SELECT g.seq, r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
-    "n.address = g.address AND n.seq > g.seq LIMIT ?)) FROM record_guard g JOIN records r ON r.seq = g.seq "
+    "SELECT g.rid, r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
+    "n.address = g.address AND n.seq > g.rid LIMIT ?)) FROM record_guard g JOIN records r ON r.seq = g.rid "
     "WHERE g.line_id = ? AND g.address = ? AND g.epoch = ? AND g.record_id = ?";
 
 constexpr const char* kLineColumns =
@@ -340,8 +344,8 @@ public:
                          "INSERT INTO records (line_id, location, address, epoch, record_id, bytes, received_at) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?)");
         Statement note(db_,
-                       "INSERT INTO record_guard (line_id, address, epoch, record_id, seq) VALUES (?, ?, ?, ?, ?) "
-                       "ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET seq = excluded.seq");
+                       "INSERT INTO record_guard (line_id, address, epoch, record_id, rid) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET rid = excluded.rid");
         for (const Incoming& in : records) {
             const std::string address(1, in.address);
             if (in.hasId) {

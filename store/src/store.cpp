@@ -2,7 +2,7 @@
 
 namespace store {
 
-int KnownSchemaVersion() { return 1; }
+int KnownSchemaVersion() { return 2; }
 
 std::unique_ptr<Store> Open(const std::string& url, std::string* error) {
     if (url.rfind("sqlite:", 0) == 0) {
