@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <string>
@@ -247,6 +248,41 @@ TEST_P(StoreTest, SequenceNumbersFollowTheArrivalAndAConsumerResumesAfterTheLast
     q.after = 0;
     q.location = leases[1].name;
     EXPECT_EQ(db_->records(q)->size(), 3u);
+}
+
+// PostgreSQL numbers records after their commit, in turns on one lock. A commit never waits
+// for another connection's turn, a record is not read out before it has its number, and a read
+// takes its turn and numbers what a poller left unnumbered (one that died between its commit and
+// the numbering, or found the turn taken).
+TEST_P(StoreTest, ACommitDoesNotWaitForTheNumberingAndAReadNumbersWhatWasLeft) {
+    if (GetParam() != "postgresql") GTEST_SKIP() << "SQLite numbers a record in the record's own transaction";
+    ASSERT_TRUE(db_->addLine(line("North"), false));
+    const store::Lease lease = db_->claim("p", 1, *db_->now(), 60'000'000)->at(0);
+    ASSERT_EQ(db_->commit(lease, {record('A', 1, 1, "first")}).outcome, store::Commit::Done);
+
+    // Another connection holds the numbering's turn (the lock numbering takes turns on).
+    PGconn* other = PQconnectdb(url_.c_str());
+    PQclear(PQexec(other, "BEGIN"));
+    PGresult* held = PQexec(other, "SELECT pg_advisory_xact_lock(7243002)");
+    ASSERT_EQ(PQresultStatus(held), PGRES_TUPLES_OK) << PQerrorMessage(other);
+    PQclear(held);
+
+    auto committed = std::async(std::launch::async, [&] { return db_->commit(lease, {record('A', 2, 1, "second")}); });
+    ASSERT_EQ(committed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the commit waited for the turn";
+    ASSERT_EQ(committed.get().outcome, store::Commit::Done);
+
+    auto reader = open();
+    auto read = std::async(std::launch::async, [&] { return reader->records(store::RecordQuery{}); });
+    EXPECT_EQ(read.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a read went past records stored and not numbered yet";
+    PQclear(PQexec(other, "COMMIT"));
+    PQfinish(other);
+    const auto got = read.get();
+    ASSERT_TRUE(got) << reader->error();
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ(std::string(got->at(1).bytes.begin(), got->at(1).bytes.end()), "second");
+    EXPECT_EQ(got->at(1).seq, got->at(0).seq + 1);
+    EXPECT_TRUE(db_->holds(lease, record('A', 2, 1, "second")).value_or(false)) << "the guard knows it before its number";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
