@@ -3,6 +3,12 @@
 // PostgreSQL and into SQLite against the poll file on the same lines, and how long a dead
 // poller's line waits for another. Every run's records are counted in the store afterwards; a
 // shortfall ends the program with exit status 1.
+//
+// Everything runs on this one machine: the pollers, the simulated terminals (one thread each, in
+// this program) and the PostgreSQL server. Three machines would share only the server (and its
+// disk, which is the point of one store); here the three pollers also share the cores with each
+// other, with the terminals and with the server, and reach the server over a local socket with no
+// network's round trip. The figures say so, with the machine's load.
 //   fleet_bench [--quick]
 #include "bench_report.h"
 #include "postgres_server.h"
@@ -13,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -30,6 +37,7 @@ const std::string kTarvex = TARVEX_BIN_DIR "/tarvex";
 fs::path g_dir;
 int g_runs = 0;
 bool g_short = false;  // a count fell short somewhere
+double g_loadAtStart = 0;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
                  "over 3 pollers against 100 over 1, records a second into PostgreSQL and SQLite against the poll file, "
                  "the takeover of a dead poller's line.\n--quick: a third of the lines and a quarter of the records.\n");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    ::getloadavg(&g_loadAtStart, 1);
     char name[] = "/tmp/tarvex-fleet-bench-XXXXXX";
     if (!::mkdtemp(name)) return 1;
     g_dir = name;
@@ -147,23 +156,34 @@ int main(int argc, char** argv) {
     }
 
     // 1. Scaling out: 100 lines over one poller, 300 over three; the lines answer after 20 ms,
-    // as terminals across a network do.
-    const int perLine = 50, workers = 20, few = quick ? 40 : 100;
-    double one = 0, three = 0;
-    {
-        Lines lines(few, perLine, 20);
-        const std::string url = FreshStore(&pg, "one", lines);
-        one = Pollers(url, 1, workers);
-        Expect("100 lines, 1 poller", Count(url), static_cast<long long>(few) * perLine);
+    // as terminals across a network do. A run takes a few seconds, so a shared machine's load
+    // moves it much: three rounds, one poller and then three in each, and the median of the
+    // rounds' ratios.
+    const int perLine = 50, workers = 20, few = quick ? 40 : 100, rounds = quick ? 1 : 3;
+    std::vector<double> ones, threes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string tag = std::to_string(round);
+        {
+            Lines lines(few, perLine, 20);
+            const std::string url = FreshStore(&pg, "one" + tag, lines);
+            ones.push_back(Pollers(url, 1, workers));
+            Expect("1 poller", Count(url), static_cast<long long>(few) * perLine);
+        }
+        {
+            Lines lines(3 * few, perLine, 20);
+            const std::string url = FreshStore(&pg, "three" + tag, lines);
+            threes.push_back(Pollers(url, 3, workers));
+            Expect("3 pollers", Count(url), 3LL * few * perLine);
+        }
+        ratios.push_back(threes.back() / ones.back());
+        std::printf("round %d: %d lines over 1 poller: %.2f s; %d lines over 3 pollers: %.2f s; ratio %.2f (%d workers "
+                    "each, %d records a line)\n",
+                    round + 1, few, ones.back(), 3 * few, threes.back(), ratios.back(), workers, perLine);
     }
-    {
-        Lines lines(3 * few, perLine, 20);
-        const std::string url = FreshStore(&pg, "three", lines);
-        three = Pollers(url, 3, workers);
-        Expect("300 lines, 3 pollers", Count(url), 3LL * few * perLine);
-    }
-    std::printf("%d lines over 1 poller: %.2f s; %d lines over 3 pollers: %.2f s (%d workers each, %d records a line)\n",
-                few, one, 3 * few, three, workers, perLine);
+    const double one = bench::median(ones), three = bench::median(threes), ratio = bench::median(ratios);
+    const double perPollerOne = static_cast<double>(few) * perLine / one;
+    const double perPollerThree = static_cast<double>(few) * perLine / three;
+    std::printf("records a second per poller (medians): %.0f alone, %.0f each of three\n", perPollerOne, perPollerThree);
 
     // 2. Records a second on the same lines (answering at once): PostgreSQL, SQLite, the poll file.
     const int count = 10, records = quick ? 500 : 2000;
@@ -224,7 +244,16 @@ int main(int argc, char** argv) {
     }
     std::printf("line taken over %.2f s after its poller died (lease %.0f s)\n", takeover, lease);
 
-    bench::row("300 lines over 3 pollers / 100 lines over 1", "<= 1.3", bench::format("%.2f", three / one), three / one <= 1.3);
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    std::printf("all on one machine of %ld cores (load average %.1f at the start, %.1f at the end): the 3 pollers "
+                "share its cores with each other, with the %d simulated terminals of this program and with the "
+                "PostgreSQL server, over a local socket; on 3 machines only the server would be shared\n",
+                ::sysconf(_SC_NPROCESSORS_ONLN), g_loadAtStart, load[0], 3 * few);
+    bench::row(bench::format("%d lines over 3 pollers / %d lines over 1 (one machine)", 3 * few, few), "<= 1.3",
+               bench::format("%.2f (median of %d)", ratio, rounds), ratio <= 1.3);
+    bench::figure("records/s per poller, alone / each of 3",
+                  bench::format("%.0f / %.0f", perPollerOne, perPollerThree));
     bench::figure("records/s into PostgreSQL", bench::format("%.0f (%.2f x the poll file)", pgRate, pgRate / fileRate));
     bench::figure("records/s into SQLite", bench::format("%.0f (%.2f x the poll file)", sqliteRate, sqliteRate / fileRate));
     bench::figure("records/s into the poll file", bench::format("%.0f", fileRate));
@@ -233,5 +262,5 @@ int main(int argc, char** argv) {
     bench::row("records in the store, every run", "all", g_short ? "short" : "all", !g_short);
     pg.stop();
     fs::remove_all(g_dir);
-    return g_short || three / one > 1.3 || takeover > lease + 1 ? 1 : 0;
+    return g_short || ratio > 1.3 || takeover > lease + 1 ? 1 : 0;
 }
