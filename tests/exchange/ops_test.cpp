@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -261,7 +263,10 @@ TEST(AcknowledgePause, WaitsOnlyWhenTheContextAsks) {
         AcknowledgePause(&ctx);
         return std::chrono::steady_clock::now() - t0;
     };
-    EXPECT_LT(timed(), std::chrono::milliseconds(70));
+    // The shortest of a few calls: one thread held back once on a busy machine is no pause.
+    auto shortest = timed();
+    for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed());
+    EXPECT_LT(shortest, std::chrono::milliseconds(70));
     ctx.ackPause = 1;
     EXPECT_GE(timed(), std::chrono::milliseconds(75));
 }

@@ -160,7 +160,9 @@ TEST_P(StoreTest, ALineIsClaimedOnceUntilItsLeaseRunsOutThenTheOldHolderIsFenced
     ASSERT_TRUE(db_->addLine(line("North"), false));
     ASSERT_TRUE(db_->addLine(line("Paused", true), false));
     auto other = open();
-    const auto first = db_->claim("one", 5, *db_->now(), 300'000);
+    // A lease of a minute while the other side is turned away, so that a slow machine cannot
+    // let it run out on the way; the renewal then shortens it to 300 ms.
+    const auto first = db_->claim("one", 5, *db_->now(), 60'000'000);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->size(), 1u) << "the paused line is not claimed";
     EXPECT_EQ(first->at(0).name, "North");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -288,12 +289,13 @@ TEST_F(SimLineTest, AcknowledgementsTakenBackAreNotToldWhenTheLineCloses) {
             EXPECT_EQ(Tarvex_ForgetAck(&ctx, 'C'), TARVEX_OK);
         }
         Tarvex_Disconnect(&ctx);
-        // The simulator takes the last frame on its own thread: given time to, either way.
+        // The simulator takes the last frame on its own thread. It takes a new connection only
+        // once it has read the last one up to its close: an answer on the next connection means
+        // that frame, if there was one, has been handled.
+        ASSERT_NE(Tarvex_Connect(&ctx), 0);
+        EXPECT_EQ(version('A'), "KV410 V1.20");
         uint64_t delivered = 0;
-        for (int wait = 0; wait < 100 && delivered != 2; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            line.inspect('C', [&](const Terminal& t) { delivered = t.recordsDelivered; });
-        }
+        line.inspect('C', [&](const Terminal& t) { delivered = t.recordsDelivered; });
         EXPECT_EQ(delivered, c.delivered) << c.what;
     }
 }
@@ -307,8 +309,10 @@ TEST_F(SimLineTest, HandheldTakesItsApplicationInformationThenInstalls) {
     std::memcpy(block, infoText.data(), infoText.size());
     uint8_t n = uint8_t(infoText.size());
     ASSERT_EQ(Tarvex_ESC_Y(&ctx, 'D', block, &n), TARVEX_ACK);
-    ASSERT_EQ(Tarvex_ESC_Z(&ctx, 'D'), TARVEX_ACK);
+    // Timed from before the close is sent: the terminal counts its second from when it heard the
+    // close, which is later, however late its thread or this one runs.
     const auto closed = std::chrono::steady_clock::now();
+    ASSERT_EQ(Tarvex_ESC_Z(&ctx, 'D'), TARVEX_ACK);
     EXPECT_EQ(info('D', "MAIN.___"), TARVEX_USE) << "being taken";
     // Asked every 100 ms, as a caller would, until the terminal has taken it.
     int r = TARVEX_USE;
@@ -545,28 +549,49 @@ TEST(LinkConnect, AnUnreachableAddressFailsWithinTheTimeout) {
 // sends nothing and leaves the line as it is: a terminal call answers TARVEX_ERROR, a set-up call
 // 0. Once the first call is over the context takes calls from any thread again.
 TEST_F(SimLineTest, ACallOnAContextBusyInAnotherThreadIsRefused) {
-    start();
-    Faults slow;
-    slow.delay = 1.0;
-    slow.delayMs = 400;
-    line.setFaults(slow);
-    std::mutex logged;
+    // A budget of 30 s: the first call waits for its answer however long the cases below take.
+    start("30");
+    // The simulator's thread is held inside the first request it hears (its log runs under the
+    // line's lock) until every case has run: the first call cannot end meanwhile, however slow
+    // this thread is, and a refused call that waited for it instead would not come back.
+    std::mutex held;
+    std::condition_variable changed;
+    bool heard = false, release = false;
     std::vector<std::string> requests;
     line.setLog([&](const std::string& l) {
-        std::lock_guard<std::mutex> lock(logged);
+        std::unique_lock<std::mutex> lock(held);
         requests.push_back(l);
+        if (heard || l.rfind(" > ", 0) != 0) return;
+        heard = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
     });
     std::atomic<int> first{0};
+    std::atomic<bool> firstOver{false};
     std::thread caller([&] {
         char buf[TARVEX_TEXT_ROOM];
         uint8_t len = 255;
         first = Tarvex_GetVersion(&ctx, 'B', buf, &len);
+        firstOver = true;
     });
+    auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> lock(held);
+            release = true;
+        }
+        changed.notify_all();
+        caller.join();
+    };
     // Wait until the first call's request is on the line.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (line.stats().framesIn == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(line.stats().framesIn, 1u);
+    bool onTheLine = false;
+    {
+        std::unique_lock<std::mutex> lock(held);
+        onTheLine = changed.wait_for(lock, std::chrono::seconds(30), [&] { return heard; });
+    }
+    if (!onTheLine) {
+        letGo();
+        FAIL() << "the first call's request never reached the line";
+    }
     const struct {
         const char* call;
         std::function<int()> run;
@@ -579,11 +604,10 @@ TEST_F(SimLineTest, ACallOnAContextBusyInAnotherThreadIsRefused) {
         {"Tarvex_DelayEx", [&] { int32_t v = 100; return Tarvex_DelayEx(&ctx, &v); }, 0},
     };
     for (const auto& c : cases) {
-        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(c.run(), c.refused) << c.call;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << c.call << " waited";
+        EXPECT_FALSE(firstOver.load()) << c.call << " waited for the first call";
     }
-    caller.join();
+    letGo();
     EXPECT_EQ(first.load(), TARVEX_OK) << "the first call went on undisturbed";
     // The context's fields belong to the thread inside a call: read them once it is over. A
     // refused Disconnect left the line open.
@@ -595,7 +619,6 @@ TEST_F(SimLineTest, ACallOnAContextBusyInAnotherThreadIsRefused) {
             EXPECT_EQ(r.substr(0, 5), " > B ") << r;
         }
     }
-    line.setFaults({});
     EXPECT_EQ(version('B'), "KV450 V2.10");
 }
 

@@ -1,5 +1,8 @@
 // A terminal played by the test over TCP loopback: one PC connection, every request frame handed
-// to a handler, whatever it returns sent back raw. It can send its answers at a serial line's
+// to a handler, whatever it returns sent back raw. Like a terminal it keeps its last answer: the
+// same request sent again (same address, sequence and bytes) gets that answer once more and is
+// not handed to the handler, so that a repetition the PC sent while the terminal's thread was
+// slow to answer does not count as a new request. It can send its answers at a serial line's
 // pace; like a terminal on a half-duplex line it then hears nothing while it talks.
 #pragma once
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -54,7 +58,8 @@ public:
         tarvex::net::closeSocket(listen_);
     }
     int port() const { return port_; }
-    std::atomic<int> requests{0};
+    std::atomic<int> requests{0};  // every request frame, repetitions too
+    std::atomic<int> replayed{0};  // repetitions answered with the kept answer
     // Bytes that arrived while an answer was going out at the line's pace: a PC talking over it.
     std::atomic<int> bytesWhileTalking{0};
 
@@ -109,13 +114,30 @@ private:
             if (n <= 0) break;
             d.feedAll(buf, size_t(n), [&](const tarvex::link::Frame& f) {
                 ++requests;
+                if (!keptAnswer_.empty() && isKeptRequest(f)) {
+                    ++replayed;
+                    send(fd, keptAnswer_);
+                    return;
+                }
                 const Bytes out = handler_(f);
-                if (!out.empty()) send(fd, out);
+                if (out.empty()) return;  // not heard: a repetition goes to the handler again
+                keep(f, out);
+                send(fd, out);
             });
         }
         net::closeSocket(fd);
     }
+    bool isKeptRequest(const tarvex::link::Frame& f) const {
+        return f.address == kept_.address && f.sequence == kept_.sequence && f.code == kept_.code &&
+               f.length == kept_.length && std::equal(f.data(), f.data() + f.length, kept_.data());
+    }
+    void keep(const tarvex::link::Frame& f, const Bytes& answer) {
+        kept_ = f;
+        keptAnswer_ = answer;
+    }
     Handler handler_;
+    tarvex::link::Frame kept_;  // the last request answered, and its answer
+    Bytes keptAnswer_;
     int bps_ = 0;
     tarvex::net::Socket listen_ = tarvex::net::kNoSocket;
     int port_ = 0;

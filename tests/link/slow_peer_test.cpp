@@ -31,11 +31,14 @@ class SlowPeerTest : public FakeTerminalTest {};
 TEST_F(SlowPeerTest, AnAnswerArrivingAtASerialLinesPaceIsTakenWhole) {
     for (int bps : {9600, 57600}) {
         SCOPED_TRACE(std::to_string(bps) + " bit/s");
+        // A budget of 30 s: the first wait before a repetition is at least 1/1024 of it (29 ms),
+        // so that a terminal's thread that is slow to begin its answer on a busy machine is not
+        // taken for a silent terminal; both answers still last longer than that wait.
         start([](const Frame& f) -> Bytes {
             if (f.code == req::Bell) return answerTo(f, TARVEX_OK);
             if (f.code == req::Version) return answerTo(f, TARVEX_OK, versionText());
             return {};
-        }, "1", bps);
+        }, "30", bps);
         // A few short answers first: the measured round trip is that of a short answer.
         for (int i = 0; i < 5; ++i) ASSERT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
         const int before = peer->requests.load();
@@ -56,7 +59,9 @@ TEST_F(SlowPeerTest, ATerminalDeafFor200msHearsALaterRepetitionWithinTheBudget) 
     // Deaf from the call's start, by the caller's clock: the terminal's thread may take a
     // frame late on a busy machine, and a deaf time counted from that moment would swallow
     // repetitions the library sent well after the first 200 ms. The first transmission is
-    // missed whatever the thread's delay.
+    // missed whatever the thread's delay. A copy of a request already answered is answered by
+    // the terminal from its kept answer and never reaches the handler: a late copy of the last
+    // bell before, or one that was on its way as the answer left, counts as neither.
     std::atomic<bool> deaf{false};
     std::atomic<int> ignored{0};
     std::atomic<int> answeredWhileDeaf{0};
@@ -73,7 +78,7 @@ TEST_F(SlowPeerTest, ATerminalDeafFor200msHearsALaterRepetitionWithinTheBudget) 
     deafSince = Clock::now();
     deaf = true;
     EXPECT_EQ(Tarvex_BELL(&ctx, 'B'), TARVEX_OK);
-    // The first repetition heard is answered and ends the call: nothing is sent after it.
+    // The first repetition heard is answered and ends the call.
     EXPECT_EQ(answeredWhileDeaf.load(), 1);
     EXPECT_LT(ignored.load(), 5) << "the repetitions were spread out, not spent within the deaf time";
 }
