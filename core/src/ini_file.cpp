@@ -1,5 +1,6 @@
 #include "core/ini_file.h"
 
+#include "core/platform.h"
 #include "core/text_case.h"
 
 #include <cstdio>
@@ -120,26 +121,30 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
         }
     }
 
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& line : lines) out << line << "\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
+    // Written whole beside the file under a fresh name, on the disk before the rename, and the
+    // new name on the disk after it: a power cut leaves the old file or the new one, never a
+    // named file short of its text.
+    std::string temp;
+    std::FILE* f = CreateFileBeside(path, ".new", &temp);
+    if (!f) return false;
+    bool written = true;
+    for (const std::string& line : lines)
+        written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
+    written = written && std::fflush(f) == 0 && SyncToDisk(f);
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(temp, ec);
+        return false;
     }
     // std::filesystem's rename replaces the old file on every system (C's rename does not on
     // Windows).
-    std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
-        std::remove(temp.c_str());
+        std::filesystem::remove(temp, ec);
         return false;
     }
+    SyncFolder(std::filesystem::path(path).parent_path().string());
     return true;
 }
 

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace core;
 
@@ -75,5 +82,30 @@ TEST(IniFile, WriteCreatesReplacesAndKeepsTheRest) {
 
     EXPECT_FALSE(WriteIniString(dir.file("no/such/dir/t.INI"), "Modem", "Init", "x"));
 }
+
+// A write the disk refuses halfway (here a file size limit below the new text) leaves the old
+// file as it was and nothing beside it.
+#ifndef _WIN32  // a process's file size limit (RLIMIT_FSIZE) is POSIX only
+TEST(IniFile, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBeside) {
+    TempFolder dir;
+    const std::string path = dir.file("t.INI");
+    const std::string old = "[Ports]\nCOM1=/dev/ttyS0\n";
+    spit(path, old);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = before;
+    cap.rlim_cur = old.size() + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+    const bool written = WriteIniString(path, "Ports", "COM2", std::string(64, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(slurp(path), old);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"t.INI"});
+}
+#endif
 
 }  // namespace
