@@ -2,12 +2,12 @@
 // LOCKED, so pollers never wait for each other's lines; times are the server's clock; every
 // commit is synchronous (on the server's disk before it returns).
 //
-// A record is stored in two steps. The answer's transaction stores its records with a number of
-// their own (rid, from a sequence: no lock) and no sequence number yet, and many such commits go
-// to the disk at once, whoever makes them. Then the records stored but not yet numbered get their
-// sequence numbers, in rid order, in a short transaction under one lock held to its commit, so the
-// numbers become visible in their order; one such transaction numbers the records of every poller
-// that committed meanwhile. Only numbered records are read out.
+// A record is stored with a number of its own (rid, from a sequence: no lock) and gets its
+// sequence number from whoever has the numbering's turn: one lock, held to the commit, so that the
+// numbers become visible in their order. An answer's transaction takes the turn only when it is
+// free, and then numbers every record committed and not numbered yet, its own with them; a commit
+// never waits for the turn, so many pollers' commits go to the disk at once. A read of the
+// records waits for the turn and numbers what is left first. Only numbered records are read out.
 #include "engines.h"
 #include "store/schedule.h"
 
@@ -379,36 +379,40 @@ public:
             stored = true;
             r.known.push_back(false);
         }
+        // Numbered in this same transaction when the turn is free; else whoever has the turn, or
+        // the next to take it (a later commit, at the latest a read, which waits for its turn),
+        // numbers them. Waiting for the turn would hold up the drain for others' flushes.
+        if (stored && !numberPending(false)) return fail();
         if (!commitTx()) {
             r.error = error_;
             r.known.clear();
             return r;
         }
         r.outcome = Commit::Done;
-        // The records are safe; numbering them is not needed before the acknowledgement. A poller
-        // numbering at this moment may have looked before these records were committed: then the
-        // next numbering gives them theirs, a later commit's or at the latest a read's, which waits
-        // its turn. Waiting here would hold up the drain for others' flushes.
-        if (stored) number(false);
         return r;
     }
 
     // Gives every record stored but not yet numbered its sequence number, in the order the records
-    // were stored. Turns are taken on one lock held to the commit, so that a consumer who has seen
-    // number N never sees a smaller one appear later. Without wait, nothing is done when another
-    // connection has the turn.
-    bool number(bool wait) {
+    // were stored, in a transaction of its own.
+    bool number() {
         if (!begin()) return false;
+        if (!numberPending(true)) return rollback(), false;
+        return commitTx();
+    }
+
+    // Inside a transaction: the numbering. Turns are taken on one lock held to the commit, so that
+    // a consumer who has seen number N never sees a smaller one appear later. Without wait,
+    // nothing is done when another connection has the turn. The records of transactions not
+    // committed yet are not seen, and keep waiting for a later turn.
+    bool numberPending(bool wait) {
         Result lock = run(wait ? "SELECT pg_advisory_xact_lock($1), true" : "SELECT pg_try_advisory_xact_lock($1)",
                           Params().add(kNumberingLock));
-        if (!lock) return rollback(), false;
-        if (Text(lock.get(), 0, wait ? 1 : 0) != "t") return rollback(), true;
-        if (!exec("WITH p AS (SELECT rid, row_number() OVER (ORDER BY rid) AS n FROM records WHERE seq IS NULL), "
-                  "s AS (SELECT value FROM record_seq), u AS (UPDATE records r SET seq = s.value + p.n FROM p, s "
-                  "WHERE r.rid = p.rid RETURNING r.seq) UPDATE record_seq SET value = (SELECT max(seq) FROM u) "
-                  "WHERE EXISTS (SELECT 1 FROM u)"))
-            return rollback(), false;
-        return commitTx();
+        if (!lock) return false;
+        if (Text(lock.get(), 0, wait ? 1 : 0) != "t") return true;
+        return exec("WITH p AS (SELECT rid, row_number() OVER (ORDER BY rid) AS n FROM records WHERE seq IS NULL), "
+                    "s AS (SELECT value FROM record_seq), u AS (UPDATE records r SET seq = s.value + p.n FROM p, s "
+                    "WHERE r.rid = p.rid RETURNING r.seq) UPDATE record_seq SET value = (SELECT max(seq) FROM u) "
+                    "WHERE EXISTS (SELECT 1 FROM u)");
     }
 
     std::optional<bool> holds(const Lease& lease, const Incoming& in) override { return guarded(lease, in); }
@@ -430,7 +434,7 @@ public:
         if (!ready()) return std::nullopt;
         // Records of a poller that died between its commit and their numbering are numbered now;
         // a reader without the right to write reads what is numbered.
-        number(true);
+        number();
         Result r = run("SELECT seq, location, address, epoch, record_id, bytes, received_at FROM records WHERE seq > $1 "
                        "AND ($2 = '' OR location = $3) AND received_at >= $4 ORDER BY seq LIMIT $5",
                        Params().add(q.after).add(std::string(q.location ? "1" : "")).add(q.location.value_or("")).add(
