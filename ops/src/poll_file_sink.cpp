@@ -1,7 +1,5 @@
 #include "ops/poll_file_sink.h"
 
-#include <future>
-
 namespace ops {
 
 PollFileSink::PollFileSink(PollFile& file, LockHolder me, const std::filesystem::path& ledgerFolder, int waitMs)
@@ -45,10 +43,9 @@ bool PollFileSink::keep(const RecordKey& key, const std::uint8_t* bytes, std::si
 bool PollFileSink::sync() {
     // The two files go to the disk side by side: the system commits both in one go, and a drain
     // waits for one disk round trip per answer instead of two.
-    std::future<bool> ledgerSynced;
-    if (ledger_) ledgerSynced = std::async(std::launch::async, [this] { return ledger_->sync(); });
+    if (ledger_) ledgerSide_.start([this] { return ledger_->sync(); });
     const bool fileSynced = file_.sync();
-    const bool ledgerOk = !ledger_ || ledgerSynced.get();
+    const bool ledgerOk = !ledger_ || ledgerSide_.wait();
     if (!fileSynced) {
         error_ = "File write: " + file_.path() + ": " + file_.error();
         return false;

@@ -7,6 +7,7 @@
 #include "ops/poll_file.h"
 #include "ops/poll_ledger.h"
 #include "ops/record_sink.h"
+#include "ops/side_thread.h"
 
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ private:
     std::filesystem::path ledgerFolder_;
     int waitMs_;
     std::unique_ptr<PollLedger> ledger_;
+    SideThread ledgerSide_;  // syncs the ledger while this thread syncs the file
     std::string error_;
     std::string warning_;
     bool warned_ = false;  // the ledger's fault is told once per run
