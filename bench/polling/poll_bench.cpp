@@ -1,10 +1,20 @@
-// poll_bench [records] : drains one terminal of that many 26-byte records three ways and prints
-// records per second and the ratio to the bare link calls:
-//   bare    Tarvex_POLL + Tarvex_ACK in a loop, nothing kept
-//   file    ops::DrainAddress into a file as tarvex poll runs it: the poll file locked for the
-//           drain, each record appended and noted in its ledger, both on disk before the request
-//           that acknowledges the records of an answer
-//   window  the same with the record lines shown in a 256-line record list, as "Polling..." does
+// poll_bench [--before PROGRAM] [records] : drains one terminal of that many 26-byte records and
+// prints records per second:
+//   bare      Tarvex_POLL + Tarvex_ACK in a loop, nothing kept
+//   synced    ops::DrainAddress into a poll file as tarvex poll runs it: the file locked for the
+//             drain, each record appended and noted in its ledger, both on disk before the
+//             request that acknowledges the records of an answer (file and ledger in the
+//             temporary folder, which is on a disk)
+//   memory    the same drain with file and ledger on a memory file system (/dev/shm), where a
+//             sync costs nothing: against "synced", what the disk costs
+//   window    the synced drain with the record lines shown in a 256-line record list, as
+//             "Polling..." does
+// The synced drain's time is split per answer into the syncs and the rest (the line, the
+// terminal, the writes), so its rate can be read against the disk it ran on.
+// --before PROGRAM: poll_bench built from the sources before the drain synced (scripts/bench
+// builds it); it runs in every round beside these, on the same machine, and its "drain to file"
+// rate is the figure the synced drain is held to. Without it the figure is the one recorded
+// below, measured elsewhere.
 // A rate means nothing when records went missing on the way: every run checks what arrived (each
 // record carries its number; the file is read back), prints the shortfall, and the program
 // exits 1 when any run lost, repeated or reordered a record.
@@ -20,6 +30,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +38,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The last sources before the drain synced: what "--before" was built from.
+constexpr const char* kBeforeCommit = "commit 249129c";
 constexpr size_t kRecordBytes = 26;
 
 void recordText(int i, char (&text)[32]) { std::snprintf(text, sizeof text, "%08d,20261220,0815,IN\r\n", i); }
@@ -80,6 +94,10 @@ Arrivals ReadBack(const std::string& path) {
 struct Run {
     const char* name;
     double best = 1e9;
+    // Of the round that gave the best time, when the sink was timed: its answers and the time
+    // spent in their syncs.
+    int answers = 0;
+    double syncSeconds = 0;
     int worstArrived = -1;  // the fewest records that arrived whole and in order, over the rounds
     int wrong = 0;
     bool faulty(int expected) const { return worstArrived != expected || wrong != 0; }
@@ -95,15 +113,97 @@ void Account(Run& run, double seconds, const Arrivals& a, int expected) {
                      expected, a.wrong());
 }
 
+
+// The sink as the drain sees it, with the time its syncs take.
+class TimedSink : public ops::RecordSink {
+public:
+    explicit TimedSink(ops::RecordSink& sink) : sink_(sink) {}
+    bool begin(char letter) override { return sink_.begin(letter); }
+    bool holds(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override {
+        return sink_.holds(key, bytes, length);
+    }
+    bool keep(const ops::RecordKey& key, const std::uint8_t* bytes, std::size_t length) override {
+        return sink_.keep(key, bytes, length);
+    }
+    bool sync() override {
+        const auto t0 = Clock::now();
+        const bool ok = sink_.sync();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++syncs;
+        return ok;
+    }
+    void heard(char letter) override { sink_.heard(letter); }
+    void end(char letter) override { sink_.end(letter); }
+    std::string error() const override { return sink_.error(); }
+    std::string takeWarning() override { return sink_.takeWarning(); }
+
+    double seconds = 0;
+    int syncs = 0;  // one per answer that brought records, and one at the end
+
+private:
+    ops::RecordSink& sink_;
+};
+
+// One drain of the terminal into a poll file and its ledger, both in folder (emptied first).
+struct Drained {
+    double seconds = 0;
+    double syncSeconds = 0;
+    int answers = 0;
+};
+
+Drained DrainInto(TarvexContext* ctx, const std::filesystem::path& folder, const ops::RecordSeen& onRecord) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    const auto t0 = Clock::now();
+    ops::PollFile file;
+    file.open((folder / "Poll.Dat").string(), false);
+    ops::PollFileSink fileSink(file, ops::ThisProcess("poll_bench", "bench"), folder);
+    TimedSink sink(fileSink);
+    ops::DrainAddress(ctx, 'A', sink, onRecord);
+    return {std::chrono::duration<double>(Clock::now() - t0).count(), sink.seconds, sink.syncs};
+}
+
+void Take(Run& run, const Drained& d) {
+    if (d.seconds > run.best) return;
+    run.answers = d.answers;
+    run.syncSeconds = d.syncSeconds;
+}
+
+// The "drain to file" rate a poll_bench of the sources before the sync prints; 0 when it did
+// not run, failed, or printed none.
+double RateBefore(const std::string& program, int records) {
+    const std::string command = "'" + program + "' " + std::to_string(records) + " 2>&1";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return 0;
+    double rate = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, out))
+        if (std::strncmp(line, "drain to file", 13) == 0) {
+            const char* at = std::strstr(line, "ledger");
+            if (!at || std::sscanf(at + 6, "%lf records/s", &rate) != 1) rate = 0;
+        }
+    return ::pclose(out) == 0 ? rate : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::start(argc, argv, "usage: poll_bench [records]\nDrains one terminal of that many records: bare link calls, ops::DrainAddress into a file, and the same with the record list shown.\n");
+    bench::start(argc, argv,
+                 "usage: poll_bench [--before PROGRAM] [records]\n"
+                 "Drains one terminal of that many records: bare link calls, ops::DrainAddress into a synced file, the\n"
+                 "same in memory, and the synced one with the record list shown. PROGRAM: poll_bench built before the\n"
+                 "sync, run beside it in every round.\n");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 20000;
+    int records = 20000;
+    std::string before;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) before = argv[++i];
+        else records = std::atoi(argv[i]);
+    }
     if (records < 1) {
-        std::fprintf(stderr, "usage: poll_bench [records, at least 1]\n");
+        std::fprintf(stderr, "usage: poll_bench [--before PROGRAM] [records, at least 1]\n");
         return 2;
     }
 
@@ -117,12 +217,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no line\n");
         return 1;
     }
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tarvex-poll-bench-" + std::to_string(::getpid()) + ".dat")).string();
+    namespace fs = std::filesystem;
+    const std::string own = "tarvex-poll-bench-" + std::to_string(::getpid());
+    const fs::path onDisk = fs::temp_directory_path() / own;
+    std::error_code ec;
+    const fs::path inMemory = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") / own : fs::path();
     ui::LineList list;
     list.resize(400, 200);
 
-    Run runs[3] = {{"bare POLL+ACK"}, {"drain to file, ledger"}, {"drain + list, ledger"}};
+    Run bareRun{"bare POLL+ACK"}, synced{"drain to file, synced"}, memory{"the same in memory"},
+        shownRun{"drain + list, synced"};
+    std::vector<Run*> runs{&bareRun, &synced, &memory, &shownRun};
+    double rateBefore = 0;
+    bool beforeFailed = false;
     for (int round = 0; round < 3; ++round) {
         Fill(line, records);
         Arrivals bare;
@@ -135,64 +242,93 @@ int main(int argc, char** argv) {
             if (r != TARVEX_OK) break;
             bare.take(rec, len);
         }
-        Account(runs[0], std::chrono::duration<double>(Clock::now() - t0).count(), bare, records);
+        Account(bareRun, std::chrono::duration<double>(Clock::now() - t0).count(), bare, records);
 
         Fill(line, records);
-        t0 = Clock::now();
-        {
-            ops::PollFile file;
-            file.open(path, false);
-            ops::PollFileSink sink(file, ops::ThisProcess("poll_bench", "bench"));
-            ops::DrainAddress(&ctx, 'A', sink, nullptr);
+        Drained d = DrainInto(&ctx, onDisk, nullptr);
+        Take(synced, d);
+        Account(synced, d.seconds, ReadBack((onDisk / "Poll.Dat").string()), records);
+
+        if (!inMemory.empty()) {
+            Fill(line, records);
+            d = DrainInto(&ctx, inMemory, nullptr);
+            Take(memory, d);
+            Account(memory, d.seconds, ReadBack((inMemory / "Poll.Dat").string()), records);
         }
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        Account(runs[1], s, ReadBack(path), records);
 
         Fill(line, records);
         Arrivals shown;
-        t0 = Clock::now();
-        {
-            ops::PollFile file;
-            file.open(path, false);
-            ops::PollFileSink sink(file, ops::ThisProcess("poll_bench", "bench"));
-            host::PollingDialog::PendingLines lines;
-            ops::DrainAddress(&ctx, 'A', sink, [&](const uint8_t* b, size_t n) {
-                shown.take(b, n);
-                lines.add(host::PollingDialog::RecordLine('A', b, n));
-            });
-            lines.showIn(&list);
-        }
-        s = std::chrono::duration<double>(Clock::now() - t0).count();
+        host::PollingDialog::PendingLines lines;
+        d = DrainInto(&ctx, onDisk, [&](const uint8_t* b, size_t n) {
+            shown.take(b, n);
+            lines.add(host::PollingDialog::RecordLine('A', b, n));
+        });
+        lines.showIn(&list);
         // The list and the file must both have every record.
-        Account(runs[2], s, shown, records);
-        Account(runs[2], s, ReadBack(path), records);
+        Account(shownRun, d.seconds, shown, records);
+        Account(shownRun, d.seconds, ReadBack((onDisk / "Poll.Dat").string()), records);
+
+        if (!before.empty()) {
+            const double rate = RateBefore(before, records);
+            if (rate <= 0) beforeFailed = true;
+            rateBefore = std::max(rateBefore, rate);
+        }
     }
-    std::filesystem::remove(path);
+    fs::remove_all(onDisk, ec);
+    if (!inMemory.empty()) fs::remove_all(inMemory, ec);
     Tarvex_Disconnect(&ctx);
     Tarvex_Done(&ctx);
     server.stop();
+    if (inMemory.empty()) runs.erase(runs.begin() + 2);
 
     bool lost = false;
-    for (const Run& r : runs) {
-        std::printf("%-22s %8.0f records/s  ratio to bare %.2f  arrived %d of %d (fewest over the rounds)\n", r.name,
-                    r.worstArrived / r.best, r.best / runs[0].best, r.worstArrived, records);
-        lost = lost || r.faulty(records);
+    for (const Run* r : runs) {
+        std::printf("%-22s %8.0f records/s  ratio to bare %.2f  arrived %d of %d (fewest over the rounds)", r->name,
+                    r->worstArrived / r->best, r->best / bareRun.best, r->worstArrived, records);
+        if (r->answers > 0)
+            std::printf("; per answer (%d answers) %.0f us: syncs %.0f us, the rest %.0f us", r->answers,
+                        r->best / r->answers * 1e6, r->syncSeconds / r->answers * 1e6,
+                        (r->best - r->syncSeconds) / r->answers * 1e6);
+        std::printf("\n");
+        lost = lost || r->faulty(records);
     }
-    for (const Run& r : runs)
-        bench::row(bench::format("polling, %s: records that arrived whole and in order", r.name),
-                   bench::format("all %d", records), bench::format("%d (%d wrong)", r.worstArrived, r.wrong),
-                   !r.faulty(records));
+    for (const Run* r : runs)
+        bench::row(bench::format("polling, %s: records that arrived whole and in order", r->name),
+                   bench::format("all %d", records), bench::format("%d (%d wrong)", r->worstArrived, r->wrong),
+                   !r->faulty(records));
     bench::figure(bench::format("polling: drain + list against bare POLL+ACK (%d records)", records),
-                  bench::format("%.2fx", runs[2].best / runs[0].best));
-    // Before the drain synced (each record only flushed, the ledger written line by line), the
-    // drain to file polled about 63,000 records a second here (bare calls 117,000), on a machine
-    // whose fdatasync took 0.2 ms. Each answer's records now wait for one round of fdatasync
-    // (file and ledger side by side): the rate follows the disk's sync time.
-    constexpr double kBeforeSync = 63000;
-    const double synced = runs[1].worstArrived / runs[1].best;
-    bench::row(bench::format("polling TCP: drain to file + ledger + sync, records/s (before the sync %.0f)", kBeforeSync),
-               ">= 50% of before", bench::format("%.0f (%.0f%%)", synced, synced / kBeforeSync * 100),
-               synced >= 0.5 * kBeforeSync);
+                  bench::format("%.2fx", shownRun.best / bareRun.best));
+    const double syncedRate = synced.worstArrived / synced.best;
+    const double perAnswer = synced.answers > 0 ? 1e6 / synced.answers : 0;
+    bench::figure("polling TCP, synced drain per answer: the syncs (file and ledger) + the rest",
+                  bench::format("%.0f us + %.0f us", synced.syncSeconds * perAnswer,
+                                (synced.best - synced.syncSeconds) * perAnswer));
+    if (!inMemory.empty())
+        bench::figure("polling TCP: synced drain against the same in memory (what the disk costs)",
+                      bench::format("%.0f against %.0f records/s (%.0f%%)", syncedRate,
+                                    memory.worstArrived / memory.best, memory.best / synced.best * 100));
+    // Without the sources before the sync at hand: the figure their poll_bench printed
+    // ("drain to file, ledger", each run the best of 3 rounds of 20,000 records; the median of
+    // 5 runs: 75,506 72,111 72,732 72,458 72,595) on the machine the sync was measured on.
+    constexpr double kRecordedBefore = 72600;
+    constexpr const char* kRecordedWhere = "poll_bench of that commit, median of 5 runs, build machine, 2026-12-21";
+    if (!before.empty() && (beforeFailed || rateBefore <= 0)) {
+        std::fprintf(stderr, "poll_bench: %s did not give its drain rate\n", before.c_str());
+        bench::row("polling TCP: drain to file + ledger + sync against before the sync, run beside it",
+                   ">= 50% of before", "the build before the sync did not run", false);
+    } else if (!before.empty()) {
+        bench::row(bench::format("polling TCP: drain to file + ledger + sync against before the sync (%s, run "
+                                 "beside it: %.0f records/s, %.0f us per answer)",
+                                 kBeforeCommit, rateBefore, perAnswer * records / rateBefore),
+                   ">= 50% of before", bench::format("%.0f (%.0f%%)", syncedRate, syncedRate / rateBefore * 100),
+                   syncedRate >= 0.5 * rateBefore);
+    } else {
+        bench::row(bench::format("polling TCP: drain to file + ledger + sync against before the sync (%s: "
+                                 "%.0f records/s, measured elsewhere: %s)",
+                                 kBeforeCommit, kRecordedBefore, kRecordedWhere),
+                   ">= 50% of before", bench::format("%.0f (%.0f%%)", syncedRate, syncedRate / kRecordedBefore * 100),
+                   syncedRate >= 0.5 * kRecordedBefore);
+    }
     if (lost) std::fprintf(stderr, "poll_bench: records were lost on the way; the rates above do not count\n");
     return lost ? 1 : 0;
 }
