@@ -30,6 +30,15 @@ PollHandle* OpenAppending(const std::string& path, std::string* error) {
     return new PollHandle{fd};
 }
 
+PollHandle* OpenForUpdate(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = Why(path, errno);
+        return nullptr;
+    }
+    return new PollHandle{fd};
+}
+
 void ClosePoll(PollHandle* h, bool* ok) {
     *ok = ::close(h->fd) == 0;
     delete h;
@@ -57,6 +66,20 @@ std::size_t AppendBytes(PollHandle* h, const std::uint8_t* bytes, std::size_t le
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+bool WriteAt(PollHandle* h, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length, std::string* error) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(h->fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = n < 0 ? std::strerror(errno) : "nothing written";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool TruncatePoll(PollHandle* h, std::uint64_t size, std::string* error) {

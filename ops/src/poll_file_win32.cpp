@@ -31,6 +31,17 @@ PollHandle* OpenAppending(const std::string& path, std::string* error) {
     return new PollHandle{h};
 }
 
+PollHandle* OpenForUpdate(const std::string& path, std::string* error) {
+    const std::filesystem::path p = std::filesystem::u8path(path);
+    const HANDLE h = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = path + ": " + Why(::GetLastError());
+        return nullptr;
+    }
+    return new PollHandle{h};
+}
+
 void ClosePoll(PollHandle* h, bool* ok) {
     *ok = ::CloseHandle(h->handle) != 0;
     delete h;
@@ -67,6 +78,23 @@ std::size_t AppendBytes(PollHandle* h, const std::uint8_t* bytes, std::size_t le
         done += n;
     }
     return done;
+}
+
+bool WriteAt(PollHandle* h, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length, std::string* error) {
+    std::size_t done = 0;
+    while (done < length) {
+        OVERLAPPED at{};
+        const std::uint64_t where = offset + done;
+        at.Offset = DWORD(where & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD(where >> 32);
+        DWORD n = 0;
+        if (!::WriteFile(h->handle, bytes + done, DWORD(length - done), &n, &at) || n == 0) {
+            *error = Why(::GetLastError());
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 bool TruncatePoll(PollHandle* h, std::uint64_t size, std::string* error) {

@@ -5,6 +5,8 @@
 #include "ops/poll_file.h"
 #include "ops/state_folder.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kHeader = "tarvex poll ledger 2";
+constexpr const char* kHeader = "tarvex poll ledger 3";
 
 std::uint64_t Hash(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
@@ -53,14 +55,14 @@ PollLedger::PollLedger(const fs::path& pollFile, const std::string& identity, co
 
 PollLedger::~PollLedger() {
     sync();
-    closeLog();
+    closeFile();
 }
 
-void PollLedger::closeLog() {
-    if (!log_) return;
+void PollLedger::closeFile() {
+    if (!handle_) return;
     bool ok = true;
-    detail::ClosePoll(log_, &ok);
-    log_ = nullptr;
+    detail::ClosePoll(handle_, &ok);
+    handle_ = nullptr;
 }
 
 std::size_t PollLedger::remembered(char letter) const {
@@ -68,43 +70,78 @@ std::size_t PollLedger::remembered(char letter) const {
     return index < 0 ? 0 : entries_[static_cast<std::size_t>(index)].size();
 }
 
-// The log: the header, the poll file it speaks for, then one line per event, in order:
+// A half of the file: the header, the poll file it speaks for, its sequence number, a line per
+// record remembered, then "end" and the hash of everything before that line; what follows it is
+// left over from earlier writes.
 //   "n letter epoch id end length hash"  a record noted (epoch and hash in hex)
-//   "c letter"                           the terminal heard every record noted before
+bool PollLedger::takeHalf(const std::string& text) {
+    std::array<std::vector<Entry>, 32> entries;
+    std::uint64_t sequence = 0;
+    std::size_t at = 0;
+    int lineNo = 0;
+    while (at < text.size()) {
+        const std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) return false;
+        const std::string line = text.substr(at, eol - at);
+        ++lineNo;
+        if (lineNo == 1 && line != kHeader) return false;
+        if (lineNo == 2 && line != "file " + identity_) return false;
+        if (lineNo == 3) {
+            std::istringstream fields(line);
+            std::string word;
+            if (!(fields >> word >> sequence) || word != "seq") return false;
+        }
+        if (lineNo > 3 && line.compare(0, 4, "end ") == 0) {
+            // Whole only when the hash of what came before is this one: a write cut short mixes
+            // the new text with what was there.
+            std::istringstream fields(line.substr(4));
+            std::uint64_t hash = 0;
+            if (!(fields >> std::hex >> hash) || hash != Hash(reinterpret_cast<const std::uint8_t*>(text.data()), at))
+                return false;
+            if (sequence <= sequence_) return false;
+            sequence_ = sequence;
+            entries_ = std::move(entries);
+            return true;
+        }
+        if (lineNo > 3) {
+            std::istringstream fields(line);
+            char kind = 0, letter = 0;
+            fields >> kind >> letter;
+            const int index = core::AddressIndexChecked(letter);
+            Entry e;
+            unsigned id = 0, length = 0;
+            fields >> std::hex >> e.epoch >> std::dec >> id >> e.end >> length >> std::hex >> e.hash;
+            if (kind != 'n' || !fields || index < 0 || id == 0 || id > 65535 || length > 255) return false;
+            e.id = static_cast<std::uint16_t>(id);
+            e.length = static_cast<std::uint8_t>(length);
+            entries[static_cast<std::size_t>(index)].push_back(e);
+        }
+        at = eol + 1;
+    }
+    return false;
+}
+
 void PollLedger::reload() {
-    closeLog();
-    pending_.clear();
+    closeFile();
     for (auto& list : entries_) list.clear();
-    logLines_ = 0;
+    changed_ = false;
+    sequence_ = 0;
     if (ledgerFile_.empty()) return;
     std::ifstream in(ledgerFile_, std::ios::binary);
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader) return;
-    if (!std::getline(in, line) || line != "file " + identity_) return;
-    while (std::getline(in, line)) {
-        ++logLines_;
-        std::istringstream fields(line);
-        char kind = 0, letter = 0;
-        fields >> kind >> letter;
-        const int index = core::AddressIndexChecked(letter);
-        if (!fields || index < 0) continue;
-        auto& list = entries_[static_cast<std::size_t>(index)];
-        if (kind == 'c') {
-            list.clear();
-            continue;
-        }
-        Entry e;
-        unsigned id = 0, length = 0;
-        fields >> std::hex >> e.epoch >> std::dec >> id >> e.end >> length >> std::hex >> e.hash;
-        // A line cut short by a stop half-way through it is no note.
-        if (kind != 'n' || !fields || id == 0 || id > 65535 || length > 255) continue;
-        e.id = static_cast<std::uint16_t>(id);
-        e.length = static_cast<std::uint8_t>(length);
-        list.push_back(e);
+    if (!in) return;
+    std::string half(kHalfBytes, '\0');
+    bool whole = true;
+    for (int i = 0; i < 2 && whole; ++i) {
+        in.read(half.data(), static_cast<std::streamsize>(kHalfBytes));
+        whole = static_cast<std::size_t>(in.gcount()) == kHalfBytes;
+        if (whole) takeHalf(half);
     }
+    const bool ofThisKind = whole && in.peek() == std::char_traits<char>::eof();
     in.close();
+    // A file of another size is none of this kind (or an older one): the first sync makes it
+    // afresh.
     std::string why;
-    log_ = detail::OpenAppending(ledgerFile_.string(), &why);
+    if (ofThisKind) handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
 }
 
 void PollLedger::beginDrain(char letter) {
@@ -151,7 +188,7 @@ void PollLedger::note(const RecordKey& key, const std::uint8_t* bytes, std::size
     e.length = static_cast<std::uint8_t>(length);
     e.hash = Hash(bytes, length);
     entries_[static_cast<std::size_t>(index)].push_back(e);
-    logLine(NoteLine(index, e));
+    changed_ = true;
 }
 
 void PollLedger::heard(char letter) {
@@ -161,80 +198,76 @@ void PollLedger::heard(char letter) {
     head_[static_cast<std::size_t>(index)] = false;
     if (list.empty()) return;
     list.clear();
-    logLine(std::string("c ") + letter + '\n');
+    changed_ = true;
 }
 
 std::string PollLedger::NoteLine(int index, const Entry& e) {
-    std::ostringstream out;
-    out << "n " << core::AddressLetter(index) << ' ' << std::hex << e.epoch << std::dec << ' ' << e.id << ' ' << e.end
-        << ' ' << unsigned(e.length) << ' ' << std::hex << e.hash << '\n';
-    return out.str();
+    char line[96];
+    std::snprintf(line, sizeof line, "n %c %" PRIx32 " %u %" PRIu64 " %u %" PRIx64 "\n", core::AddressLetter(index),
+                  e.epoch, unsigned(e.id), e.end, unsigned(e.length), e.hash);
+    return line;
 }
 
-void PollLedger::logLine(const std::string& line) {
-    if (ledgerFile_.empty()) return;
-    pending_ += line;
-    ++logLines_;
+bool PollLedger::fail(const std::string& why) {
+    error_ = "the poll ledger " + ledgerFile_.string() + " cannot be written: " + why;
+    failed_ = true;
+    closeFile();  // made afresh at the next sync
+    return false;
 }
 
 bool PollLedger::sync() {
-    if (ledgerFile_.empty() || pending_.empty()) return !failed_;
-    if (logLines_ > kCompactAfter || !log_) {
-        // Written afresh: the first time (there may be no log, or one of another file) and when
-        // the log has grown well past what is remembered.
-        if (!compact()) return false;
-    } else {
-        std::string why;
-        const std::size_t n = detail::AppendBytes(log_, reinterpret_cast<const std::uint8_t*>(pending_.data()),
-                                                  pending_.size(), &why);
-        if (n != pending_.size() || !detail::SyncPoll(log_, &why)) {
-            error_ = "the poll ledger " + ledgerFile_.string() + " cannot be written: " + why;
-            failed_ = true;
-            closeLog();  // written afresh at the next sync
-            return false;
-        }
+    if (ledgerFile_.empty() || !changed_) return !failed_;
+    const std::uint64_t sequence = sequence_ + 1;
+    std::string text = std::string(kHeader) + "\nfile " + identity_ + "\nseq " + std::to_string(sequence) + "\n";
+    for (int i = 0; i < 32; ++i)
+        for (const Entry& e : entries_[static_cast<std::size_t>(i)]) text += NoteLine(i, e);
+    char end[32];
+    std::snprintf(end, sizeof end, "end %" PRIx64 "\n", Hash(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    text += end;
+    if (text.size() > kHalfBytes) return fail("more records noted than it has room for");
+    const std::uint64_t offset = (sequence % 2) * kHalfBytes;
+    std::string why;
+    if (!handle_) {
+        if (!create(text, offset)) return false;
+    } else if (!detail::WriteAt(handle_, offset, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &why) ||
+               !detail::SyncPoll(handle_, &why)) {
+        return fail(why);
     }
-    pending_.clear();
+    sequence_ = sequence;
+    changed_ = false;
     failed_ = false;
     return true;
 }
 
-bool PollLedger::compact() {
-    closeLog();
-    std::string text = std::string(kHeader) + "\nfile " + identity_ + "\n";
-    logLines_ = 0;
-    for (int i = 0; i < 32; ++i)
-        for (const Entry& e : entries_[static_cast<std::size_t>(i)]) {
-            text += NoteLine(i, e);
-            ++logLines_;
-        }
+bool PollLedger::create(const std::string& half, std::uint64_t offset) {
+    closeFile();
+    std::string text(2 * kHalfBytes, '\0');
+    text.replace(static_cast<std::size_t>(offset), half.size(), half);
     std::error_code ec;
     fs::create_directories(ledgerFile_.parent_path(), ec);
     fs::path aside = ledgerFile_;
     aside += ".new";
     std::string why;
-    const auto fail = [&](const std::string& what) {
-        error_ = "the poll ledger " + ledgerFile_.string() + " cannot be written: " + what;
-        failed_ = true;
+    const auto failAside = [&](const std::string& what) {
         fs::remove(aside, ec);
-        return false;
+        return fail(what);
     };
     detail::PollHandle* h = detail::OpenAppending(aside.string(), &why);
-    if (!h) return fail(why);
+    if (!h) return failAside(why);
     const bool written = detail::TruncatePoll(h, 0, &why) &&
                          detail::AppendBytes(h, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                                              &why) == text.size() &&
                          detail::SyncPoll(h, &why);
     bool closed = true;
     detail::ClosePoll(h, &closed);
-    if (!written || !closed) return fail(why.empty() ? "not closed" : why);
-    // Replaced by a rename, so a stop half-way leaves the old log whole; the folder is synced so
-    // the new name survives a power cut.
+    if (!written || !closed) return failAside(why.empty() ? "not closed" : why);
+    // Put in place by a rename, so a stop half-way leaves the old file whole; the folder is
+    // synced so the new name survives a power cut.
     fs::rename(aside, ledgerFile_, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return failAside(ec.message());
     core::SyncFolder(ledgerFile_.parent_path().string());
-    log_ = detail::OpenAppending(ledgerFile_.string(), &why);
-    if (!log_) return fail(why);
+    handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
+    if (!handle_) return fail(why);
     return true;
 }
 

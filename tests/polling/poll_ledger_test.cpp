@@ -207,7 +207,8 @@ TEST_F(LedgerTest, AConfusedTerminalIsStoppedWithEachRecordWrittenAtMostTwice) {
 }
 
 // The ledger keeps only what can come again: however many records pass through it, on however
-// many terminals, it stays near the size of one answer per terminal.
+// many terminals, its file keeps the size it was made with (what is written over it each time is
+// one answer per terminal), and a program starting afresh reads back what the last sync wrote.
 TEST_F(LedgerTest, TheLedgerStaysSmallHoweverManyRecordsPass) {
     const std::string letters = "BCDEFGHIJ";
     for (char letter : letters.substr(1)) line.add(letter, tarvex::sim::Model::KV450);
@@ -215,16 +216,62 @@ TEST_F(LedgerTest, TheLedgerStaysSmallHoweverManyRecordsPass) {
         line.edit(letter, [&](tarvex::sim::Terminal& t) {
             for (int i = 0; i < 400; ++i) t.queueRecord(Record(i));
         });
-    std::uintmax_t largest = 0;
     for (char letter : letters) {
         const ops::DrainResult r = ops::DrainAddress(&ctx, letter, *sink, nullptr, ops::Pause::Never);
         ASSERT_EQ(r.end, DrainEnd::EndOfRecords);
-        largest = std::max(largest, fs::file_size(sink->ledger()->file()));
+        EXPECT_EQ(fs::file_size(sink->ledger()->file()), 2 * PollLedger::kHalfBytes) << letter;
         EXPECT_EQ(sink->ledger()->remembered(letter), 0u) << "after the end of records nothing can come again";
     }
     EXPECT_EQ(contents().size(), letters.size() * 400 * Record(0).size());
-    // A line per record between rewrites, a rewrite after kCompactAfter lines.
-    EXPECT_LT(largest, 2 * PollLedger::kCompactAfter * 64);
+}
+
+// Each sync writes over the half of the file that does not hold the latest: a write cut short by
+// a power cut spoils only that half, and the next program takes up the one written before it.
+TEST_F(LedgerTest, AWriteCutShortLeavesWhatTheSyncBeforeWrote) {
+    const std::string a = Record(1), b = Record(2);
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+    sink.reset();
+    file.close();
+    std::ofstream(pollFile, std::ios::binary) << a << b;
+    const std::string identity = ops::FileIdentity(pollFile);
+    PollLedger ledger(pollFile, identity, state);
+    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ASSERT_TRUE(ledger.sync());
+    ledger.heard('B');
+    ledger.note({'B', 8, 42}, bytes(b), b.size(), a.size() + b.size());
+    ASSERT_TRUE(ledger.sync());
+    // What a fresh program finds at the head of a drain: a, b. (Each asked of a copy of the
+    // file, since a record not held is news the ledger writes.)
+    const auto holds = [&](std::uint16_t id, const std::string& record) {
+        const fs::path copy = dir / "copy";
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy_file(ledger.file(), copy / ledger.file().filename());
+        PollLedger again(pollFile, identity, copy);
+        again.beginDrain('B');
+        return again.holds({'B', id, 42}, bytes(record), record.size());
+    };
+    const auto held = [&] { return std::make_pair(holds(7, a), holds(8, b)); };
+    EXPECT_EQ(held(), std::make_pair(false, true)) << "the latest sync";
+    // Where each half's notes are, and a cut in one: zeros from the middle of its text on.
+    std::string text;
+    {
+        std::ifstream in(ledger.file(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(text.size(), 2 * PollLedger::kHalfBytes);
+    const auto cut = [&](std::size_t half) {
+        const std::size_t from = text.find("\nn ", half * PollLedger::kHalfBytes) + 8;
+        std::fstream io(ledger.file(), std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(static_cast<std::streamoff>(from));
+        const std::string zeros(40, '\0');
+        io.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    };
+    const std::size_t latest = text.find("\nseq 2\n") < PollLedger::kHalfBytes ? 0 : 1;
+    cut(latest);
+    EXPECT_EQ(held(), std::make_pair(true, false)) << "the latest half cut short: the one before";
+    cut(1 - latest);
+    EXPECT_EQ(held(), std::make_pair(false, false)) << "both halves spoilt: nothing is skipped";
 }
 
 TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {

@@ -72,12 +72,16 @@ namespace detail {
 // The platform part (poll_file_posix.cpp, poll_file_win32.cpp).
 struct PollHandle;
 PollHandle* OpenAppending(const std::string& path, std::string* error);
+// Opens a file that is there for writing at offsets of the caller's choosing (WriteAt).
+PollHandle* OpenForUpdate(const std::string& path, std::string* error);
 void ClosePoll(PollHandle* h, bool* ok);
 // Locks without waiting; *held when another holds the lock.
 bool TryLockPoll(PollHandle* h, bool* held, std::string* error);
 void UnlockPoll(PollHandle* h);
 // Writes at the file's end; the bytes written, which may be fewer (errno-like text in *error).
 std::size_t AppendBytes(PollHandle* h, const std::uint8_t* bytes, std::size_t length, std::string* error);
+// Writes over the file from offset on; false unless every byte was written.
+bool WriteAt(PollHandle* h, std::uint64_t offset, const std::uint8_t* bytes, std::size_t length, std::string* error);
 bool TruncatePoll(PollHandle* h, std::uint64_t size, std::string* error);
 bool SyncPoll(PollHandle* h, std::string* error);
 bool PollSize(PollHandle* h, std::uint64_t* size);

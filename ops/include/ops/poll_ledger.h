@@ -7,9 +7,13 @@
 // A record is skipped only at the head of the next drain, and only while it matches; the first
 // record that does not shows that the terminal heard the rest.
 //
-// On disk it is a short log in the user's state folder, appended line by line and made durable
-// with the poll file before the request that acknowledges the records; it is compacted to what
-// is remembered when it grows. It is only read or written while the poll file is locked.
+// On disk it is a file of fixed size in the user's state folder, in two halves: each sync writes
+// all that is remembered, with a sequence number and a checksum, over the half that does not hold
+// the latest, and makes it durable with the poll file before the request that acknowledges the
+// records. A write cut short by a power cut leaves the other half whole. The file never grows,
+// so its sync is a write over blocks it already has and nothing of the folder or of the file's
+// size; it is made (written in full and renamed into place) only once. It is only read or
+// written while the poll file is locked.
 #pragma once
 
 #include "ops/record_sink.h"
@@ -29,8 +33,9 @@ struct PollHandle;
 
 class PollLedger {
 public:
-    // Log lines after which the ledger is written afresh with what it remembers.
-    static constexpr std::size_t kCompactAfter = 1024;
+    // The size of each half of the file: room for every note of a full answer (81 records of no
+    // bytes at the most) of each of the 32 terminals.
+    static constexpr std::size_t kHalfBytes = 128 * 1024;
 
     // The ledger of the poll data file pollFile (identity: what names the file, FileIdentity),
     // kept in folder; by default the "poll" folder of the user's state folder (in memory only
@@ -71,18 +76,21 @@ private:
     };
     static std::string NoteLine(int index, const Entry& e);
     bool fileHolds(const Entry& e, const std::uint8_t* bytes, std::size_t length) const;
-    void logLine(const std::string& line);
-    bool compact();
-    void closeLog();
+    // Takes up the half whose text is given when it is whole and later than what was taken up.
+    bool takeHalf(const std::string& text);
+    // Makes the file afresh with half at offset, the other half empty.
+    bool create(const std::string& half, std::uint64_t offset);
+    bool fail(const std::string& why);
+    void closeFile();
 
     std::filesystem::path pollFile_;
     std::string identity_;
     std::filesystem::path ledgerFile_;
     std::array<std::vector<Entry>, 32> entries_;
     std::array<bool, 32> head_{};  // the drain has not yet had a record that is not noted
-    std::string pending_;          // lines not yet written to the log
-    std::size_t logLines_ = 0;
-    detail::PollHandle* log_ = nullptr;
+    bool changed_ = false;          // noted or heard since the last sync
+    std::uint64_t sequence_ = 0;    // of the latest half written; it is in half sequence_ % 2
+    detail::PollHandle* handle_ = nullptr;
     bool failed_ = false;
     std::string error_;
 };
