@@ -1,7 +1,7 @@
 // tarvex poll (the program itself, in a process of its own) on simulated TCP/IP lines:
 //   1. a lossy line: three terminals of 2000 records each, 20% and then 30% of the frames lost
 //      in each direction (three seeds each). Every record queued must reach the poll file, once,
-//      within the budget the line's own time-outs and retries give (see Budget below);
+//      within the budget the line's own time-outs and retries give (see LossSeconds below);
 //   2. the ledger's cost: 32 terminals of 940 records each on a clean line against 3 terminals,
 //      timed, with the bytes the tarvex process wrote besides the poll file and its journal
 //      (the ledger and the lock files), from /proc/PID/io.
@@ -13,6 +13,7 @@
 #include "core/config_file.h"
 #include "tarvex/sim/sim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -196,15 +198,15 @@ Reached Count(const std::string& file, const std::string& addresses, int each) {
     return r;
 }
 
-// What the loss should cost, from the line's own retry schedule. A call (one request and its
+// What the loss may cost, from the line's own retry schedule. A call (one request and its
 // answer) is lost with q = 1 - (1 - drop)^2. The library sends a request up to 6 times within
 // the call's budget T, waiting T/1024, T/256, T/64, T/16 and T/4 after the first five sends and
-// the rest of T after the sixth. A call waits in vain for q^(k+1) w_k on average after send k;
-// with all six lost (q^6) it times out, and tarvex comes back to that terminal in the next pass
-// (one tick per terminal). So, over the calls C of the clean run:
-//   expected = clean time + C / (1 - q^6) * sum(q^(k+1) w_k) + C * q^6 / (1 - q^6) * n * tick
-// The budget is twice that: the seeds and a shared machine spread the run around it.
-double ExpectedSeconds(double cleanSeconds, double calls, double drop, int terminals) {
+// the rest of T after the sixth; a call that loses all six has timed out, and tarvex asks that
+// terminal again in the next pass (one tick per terminal), where the call starts afresh. The
+// long waits are rare (a few calls a run), so their count, not their mean, decides a slow run:
+// the schedule is played over the clean run's calls many times (seeded), and the cost that 999
+// runs in 1000 stay within is taken.
+double LossSeconds(double calls, double drop, int terminals) {
     const double q = 1 - (1 - drop) * (1 - drop);
     double waits[kTransmissions];
     double spent = 0;
@@ -213,10 +215,25 @@ double ExpectedSeconds(double cleanSeconds, double calls, double drop, int termi
         spent += waits[k];
     }
     waits[kTransmissions - 1] = kCallBudgetMs - spent;
-    double inVainMs = 0;
-    for (int k = 0; k < kTransmissions; ++k) inVainMs += std::pow(q, k + 1) * waits[k];
-    const double lost = std::pow(q, kTransmissions);
-    return cleanSeconds + (calls / (1 - lost) * inVainMs + calls * lost / (1 - lost) * terminals * kTickMs) / 1000;
+    std::mt19937 random(18);
+    std::bernoulli_distribution lost(q);
+    constexpr int kTrials = 2000;
+    std::vector<double> costs;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        double ms = 0;
+        for (long call = 0; call < static_cast<long>(calls); ++call) {
+            for (int k = 0; k < kTransmissions && lost(random); ++k) {
+                ms += waits[k];
+                if (k == kTransmissions - 1) {
+                    ms += terminals * kTickMs;
+                    k = -1;  // the next pass asks again
+                }
+            }
+        }
+        costs.push_back(ms / 1000);
+    }
+    std::sort(costs.begin(), costs.end());
+    return costs[static_cast<std::size_t>(kTrials * 999 / 1000)];
 }
 
 }  // namespace
@@ -240,17 +257,29 @@ int main(int argc, char** argv) {
         std::printf("the simulated line does not serve\n");
         return 1;
     }
-    lossy.queue(kEach);
-    const auto before = lossy.stats();
-    const Run clean = Poll(lossy);
-    const double calls = static_cast<double>(lossy.stats().framesIn - before.framesIn);
-    const Reached cleanReached = Count(clean.file, letters, kEach);
-    std::printf("clean line: %ld of %d records, %.2f s, %.0f requests, exit %d\n", cleanReached.distinct,
-                kEach * 3, clean.seconds, calls, clean.exit);
-    if (cleanReached.distinct != kEach * 3 || cleanReached.lines != kEach * 3) ok = false;
+    // The clean line's time: the fastest of three runs (a disk shared with other work makes
+    // single runs jump), and its requests.
+    double cleanSeconds = 0, calls = 0;
+    for (int i = 0; i < 3; ++i) {
+        lossy.queue(kEach);
+        const auto before = lossy.stats();
+        const Run clean = Poll(lossy);
+        const double requests = static_cast<double>(lossy.stats().framesIn - before.framesIn);
+        const Reached cleanReached = Count(clean.file, letters, kEach);
+        std::printf("clean line: %ld of %d records, %.2f s, %.0f requests, exit %d\n", cleanReached.distinct,
+                    kEach * 3, clean.seconds, requests, clean.exit);
+        if (cleanReached.distinct != kEach * 3 || cleanReached.lines != kEach * 3 || clean.exit != 0) ok = false;
+        if (i == 0 || clean.seconds < cleanSeconds) cleanSeconds = clean.seconds;
+        calls = std::max(calls, requests);
+    }
     const std::vector<uint32_t> seeds = quick ? std::vector<uint32_t>{1} : std::vector<uint32_t>{1, 2, 3};
     for (const double drop : {0.20, 0.30}) {
-        const double budget = 2 * ExpectedSeconds(clean.seconds, calls, drop, static_cast<int>(letters.size()));
+        // Twice the clean run with what the retries may add: a shared machine's load stretches
+        // the syncs and every timer.
+        const double retries = LossSeconds(calls, drop, static_cast<int>(letters.size()));
+        const double budget = 2 * (cleanSeconds + retries);
+        std::printf("%.0f%% loss: budget 2 x (%.2f s clean + %.2f s the retries may add) = %.1f s\n", drop * 100,
+                    cleanSeconds, retries, budget);
         long reached = 0, lines = 0, queued = 0;
         double slowest = 0;
         bool exits = true;
@@ -279,7 +308,7 @@ int main(int argc, char** argv) {
         bench::row(bench::format("%.0f%% loss, 3 terminals: records reached, each once (%zu runs)", drop * 100, seeds.size()),
                    bench::format("%ld", queued), bench::format("%ld (%ld lines)", reached, lines), all);
         bench::row(bench::format("%.0f%% loss, 3 terminals x %d records: slowest run", drop * 100, kEach),
-                   bench::format("<= %.1f s (2 x expected from the retries)", budget), bench::format("%.2f s", slowest),
+                   bench::format("<= %.1f s (2 x clean + retries, 99.9%%)", budget), bench::format("%.2f s", slowest),
                    inTime);
     }
 
