@@ -245,11 +245,12 @@ TEST_F(Poll, ADeadlineEndsALongDrainBeforeItsNextRequest) {
     EXPECT_NE(r.err.find("the --deadline of 0.5 s passed"), std::string::npos) << r.err;
     // What was written was acknowledged, once each, in order; the rest waits for the next poll.
     // The acknowledgement the close of the line carries is taken on the simulator's thread,
-    // perhaps after tarvex has ended: give it a moment.
+    // perhaps after tarvex has ended: wait for it, for as long as a busy machine may need.
     const std::string written = ReadFile(local("Poll.Dat"));
     const std::size_t kept = std::size_t(std::count(written.begin(), written.end(), '\n'));
     std::size_t left = queued(line, 'A');
-    for (int i = 0; i < 200 && kept + left != 3000u; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kept + left != 3000u && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         left = queued(line, 'A');
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,8 +66,9 @@ TEST_F(OpsOnLine, EachModelGetsThePacketItTakes) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(packet), static_cast<size_t>(n)), c.packet);
         ASSERT_EQ(Tarvex_ESC_C(&ctx, c.letter, packet, static_cast<uint8_t>(n)), TARVEX_YES) << c.letter;
         Tarvex_ACK(&ctx, c.letter);
-        // The acknowledgement has no answer: give the line a moment to take it.
-        for (int i = 0; i < 100 && taken(c.letter).empty(); ++i)
+        // The acknowledgement has no answer: wait for the simulator's thread to take it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (taken(c.letter).empty() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(taken(c.letter), c.packet);
     }

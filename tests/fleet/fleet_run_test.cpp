@@ -6,7 +6,10 @@
 
 #include <libpq-fe.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace fleettest {
 namespace {
@@ -81,8 +84,42 @@ TEST_F(FleetRun, TheConnectionsCutMidPollStopTheDrainsAndThePollerCarriesOnWithN
     const std::string url = startPostgres();
     ASSERT_NO_FATAL_FAILURE(makeLines(4, 500));
     ASSERT_NO_FATAL_FAILURE(importLines(url));
+    // The cut comes mid-drain however fast the poller runs: a terminal that has had 100 of its
+    // records acknowledged (they are in the store) holds its next answer until the sessions are
+    // cut. The simulator's log runs on the line's own thread, under its lock, before it answers;
+    // the hold is short beside the line's 1 s budget, so the poller only waits.
+    struct Hold {
+        std::mutex m;
+        std::condition_variable changed;
+        bool holding = false, cut = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    for (tarvex::sim::Line& l : lines) {
+        tarvex::sim::Line* line = &l;
+        l.setLog([hold, line](const std::string&) {
+            if (line->terminal('A')->recordsDelivered < 100) return;
+            std::unique_lock<std::mutex> lock(hold->m);
+            if (hold->cut) return;
+            hold->holding = true;
+            hold->changed.notify_all();
+            hold->changed.wait(lock, [&] { return hold->cut; });
+        });
+    }
+    auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> lock(hold->m);
+            hold->cut = true;
+        }
+        hold->changed.notify_all();
+    };
     Process& p = poller("poller", url, 4);
-    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 400; }));
+    bool holding = false;
+    {
+        std::unique_lock<std::mutex> lock(hold->m);
+        holding = hold->changed.wait_for(lock, 120s, [&] { return hold->holding; });
+    }
+    if (!holding) letGo();
+    ASSERT_TRUE(holding) << "no terminal had 100 records acknowledged: " << p.errors();
     // The server stays up; every session but this one is ended under the poller's feet.
     {
         PGconn* c = PQconnectdb(url.c_str());
@@ -93,6 +130,7 @@ TEST_F(FleetRun, TheConnectionsCutMidPollStopTheDrainsAndThePollerCarriesOnWithN
         PQclear(r);
         PQfinish(c);
     }
+    letGo();
     EXPECT_EQ(wait(p), 7) << p.errors();
     EXPECT_NE(p.errors().find("store failed, records left on the terminal"), std::string::npos) << p.errors();
     expectEveryRecordOnce(url);

@@ -412,10 +412,10 @@ TEST_F(PollingWindow, StopEndsALongDrainBeforeItsNextRequest) {
     // The acknowledgement of the last record goes out before the line closes.
     window->command(host::kIdDisconnect);
     // Every record that left the terminal is in the file, once. The simulator takes the
-    // acknowledgement the close carries on its own thread: give it a moment to.
+    // acknowledgement the close carries on its own thread: wait for it to.
     const size_t recordSize = std::string("0001,20240105,090000,IN\r\n").size();
     const size_t fileSize = read(defaultFile()).size();
-    testsupport::waitFor([&] { return fileSize == (kRecords - left()) * recordSize; }, 2000);
+    testsupport::waitFor([&] { return fileSize == (kRecords - left()) * recordSize; }, 30000);
     const size_t remaining = left();
     EXPECT_GT(remaining, size_t(kRecords / 2));
     EXPECT_EQ(fileSize, (kRecords - remaining) * recordSize);

@@ -66,7 +66,7 @@ TEST_F(DirectLine, ParameterPacketMovesATerminalFrom19200To9600) {
     ASSERT_EQ(api().ESC_C(&ctx, 'B', packet, sizeof packet), TARVEX_YES);
     EXPECT_EQ(front->terminalRate('B'), rate(19200)) << "moves only on the ACK";
     EXPECT_EQ(api().ACK(&ctx, 'B'), TARVEX_ACK);
-    EXPECT_TRUE(waitFor([&] { return front->terminalRate('B') == rate(9600); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return front->terminalRate('B') == rate(9600); }, 30000));
 
     EXPECT_EQ(api().BELL(&ctx, 'B'), TARVEX_TIMEOUT) << "no longer at 19200";
     ASSERT_NE(api().SetupEx(&ctx, kCom, '7', '1', 'N'), 0);

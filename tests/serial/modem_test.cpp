@@ -161,7 +161,7 @@ TEST_F(ModemLine, AutoAnswerOnTheSecondRingIsSeenByEchoAsTwo) {
         r = api().ModemEcho(&ctx, echo, sizeof echo);
         text += echo;
         return r != 0 && text.find("OK") != std::string::npos;
-    }, 3000)) << text;
+    }, 30000)) << text;
     EXPECT_EQ(r, 1) << "modem text, no call";
 
     front->incomingCall();
@@ -171,7 +171,7 @@ TEST_F(ModemLine, AutoAnswerOnTheSecondRingIsSeenByEchoAsTwo) {
         seen = api().ModemEcho(&ctx, echo, sizeof echo);
         text += echo;
         return seen == 2;
-    }, 5000)) << text;
+    }, 30000)) << text;
     EXPECT_NE(text.find("RING"), std::string::npos) << text;
     EXPECT_NE(text.find("CONNECT"), std::string::npos) << text;
     int st = 0;
@@ -189,7 +189,7 @@ TEST_F(ModemLine, EchoHandsOutLongTextInPiecesWithoutLosingAny) {
         EXPECT_LE(std::strlen(small), sizeof small - 1);
         text += small;
         return r != 0 && text.find("OK") != std::string::npos;
-    }, 3000);
+    }, 30000);
     EXPECT_NE(text.find("ATI1\r"), std::string::npos) << text;
     EXPECT_NE(text.find("Tarvex line modem"), std::string::npos) << text;
     EXPECT_NE(text.find("OK"), std::string::npos) << text;
