@@ -153,18 +153,20 @@ protected:
         return out;
     }
 
-    static long long recordCount(const std::string& url) {
-        std::string error;
-        auto s = store::Open(url, &error);
-        return s ? static_cast<long long>(allRecords(*s).size()) : -1;
-    }
-
     // Records the terminal of line i has had acknowledged.
     std::uint64_t delivered(std::size_t i) {
         std::uint64_t n = 0;
         auto it = lines.begin();
         std::advance(it, static_cast<long>(i));
         it->inspect('A', [&](const tarvex::sim::Terminal& t) { n = t.recordsDelivered; });
+        return n;
+    }
+    // Records acknowledged on all lines: each is in the store, since the poller acknowledges only
+    // what it has committed. Asked of the terminals, at once, so that a wait for a point in the
+    // middle of a fast poll does not miss it (reading the store back takes ever longer as it fills).
+    std::uint64_t deliveredInAll() {
+        std::uint64_t n = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) n += delivered(i);
         return n;
     }
 

@@ -40,7 +40,8 @@ TEST_F(FleetRun, ThreePollersOneKilledMidDrainEveryRecordOnceOnPostgres) {
     std::vector<Process*> pollers;
     for (int i = 0; i < 3; ++i) pollers.push_back(&poller("poller" + std::to_string(i), url, 4));
     // Killed while it holds lines, some of their records stored, the rest still on the terminals.
-    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 3000 && holdsAny(url, pollers[0]->pid); }));
+    ASSERT_TRUE(waitFor([&] { return deliveredInAll() >= 3000 && holdsAny(url, pollers[0]->pid); }))
+        << "the first poller: " << pollers[0]->output() << pollers[0]->errors();
     ASSERT_EQ(::kill(pollers[0]->pid, SIGKILL), 0);
     EXPECT_EQ(wait(*pollers[0]), 128 + SIGKILL);
     EXPECT_EQ(wait(*pollers[1]), 0) << pollers[1]->errors();
@@ -53,7 +54,7 @@ TEST_F(FleetRun, TheServerCrashesMidPollAndComesBackNothingAcknowledgedIsLost) {
     ASSERT_NO_FATAL_FAILURE(makeLines(8, 500));
     ASSERT_NO_FATAL_FAILURE(importLines(url));
     Process& p = poller("poller", url, 4);
-    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 800; }));
+    ASSERT_TRUE(waitFor([&] { return deliveredInAll() >= 800; }));
     ASSERT_TRUE(pg->stop("immediate")) << pg->error();
     // While the server is down nothing more may be acknowledged: what the terminals have let go
     // of by now must all be in the store once it is back.
@@ -156,7 +157,7 @@ TEST_F(FleetRun, OneSqlitePollerOfSeveralWorkersKilledMidPollThenRunAgain) {
     ASSERT_NO_FATAL_FAILURE(makeLines(12, 500));
     ASSERT_NO_FATAL_FAILURE(importLines(url));
     Process& first = poller("first", url, 6);
-    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 1000 && holdsAny(url, first.pid); }));
+    ASSERT_TRUE(waitFor([&] { return deliveredInAll() >= 1000 && holdsAny(url, first.pid); }));
     ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
     EXPECT_EQ(wait(first), 128 + SIGKILL);
     Process& second = poller("second", url, 6);
@@ -169,7 +170,7 @@ TEST_F(FleetRun, SigtermEndsTheDrainsAsStopDoesAndTheLineIsDueAgain) {
     ASSERT_NO_FATAL_FAILURE(makeLines(2, 1500));
     ASSERT_NO_FATAL_FAILURE(importLines(url));
     Process& p = start("poller", {"fleet", "run", "--workers", "2", "--store", url});
-    ASSERT_TRUE(waitFor([&] { return recordCount(url) >= 200; }));
+    ASSERT_TRUE(waitFor([&] { return deliveredInAll() >= 200; }));
     ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
     EXPECT_EQ(wait(p, 30s), 6) << p.errors();
     {
