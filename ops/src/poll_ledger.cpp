@@ -126,22 +126,26 @@ void PollLedger::reload() {
     for (auto& list : entries_) list.clear();
     changed_ = false;
     sequence_ = 0;
+    halfBytes_ = 0;
     if (ledgerFile_.empty()) return;
-    std::ifstream in(ledgerFile_, std::ios::binary);
-    if (!in) return;
-    std::string half(kHalfBytes, '\0');
-    bool whole = true;
-    for (int i = 0; i < 2 && whole; ++i) {
-        in.read(half.data(), static_cast<std::streamsize>(kHalfBytes));
-        whole = static_cast<std::size_t>(in.gcount()) == kHalfBytes;
-        if (whole) takeHalf(half);
-    }
-    const bool ofThisKind = whole && in.peek() == std::char_traits<char>::eof();
-    in.close();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(ledgerFile_, ec);
+    const std::size_t halfBytes = ec ? 0 : static_cast<std::size_t>(size / 2);
     // A file of another size is none of this kind (or an older one): the first sync makes it
     // afresh.
+    if (halfBytes < kSmallestHalf || halfBytes > kLargestHalf || (halfBytes & (halfBytes - 1)) != 0 ||
+        size != 2 * halfBytes)
+        return;
+    std::ifstream in(ledgerFile_, std::ios::binary);
+    std::string half(halfBytes, '\0');
+    for (int i = 0; i < 2; ++i) {
+        if (!in.read(half.data(), static_cast<std::streamsize>(halfBytes))) return;
+        takeHalf(half);
+    }
+    in.close();
     std::string why;
-    if (ofThisKind) handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
+    handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
+    if (handle_) halfBytes_ = halfBytes;
 }
 
 void PollLedger::beginDrain(char letter) {
@@ -224,12 +228,18 @@ bool PollLedger::sync() {
     char end[32];
     std::snprintf(end, sizeof end, "end %" PRIx64 "\n", Hash(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     text += end;
-    if (text.size() > kHalfBytes) return fail("more records noted than it has room for");
-    const std::uint64_t offset = (sequence % 2) * kHalfBytes;
+    if (text.size() > kLargestHalf) return fail("more records noted than it has room for");
+    // Made afresh with halves of another size when what is remembered has outgrown them, or
+    // has become small again after a while with many.
+    std::size_t halfBytes = halfBytes_;
+    if (!handle_ || text.size() > halfBytes || (halfBytes > kSmallestHalf && text.size() <= kSmallestHalf / 4)) {
+        halfBytes = kSmallestHalf;
+        while (halfBytes < text.size()) halfBytes *= 2;
+    }
     std::string why;
-    if (!handle_) {
-        if (!create(text, offset)) return false;
-    } else if (!detail::WriteAt(handle_, offset, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &why) ||
+    if (!handle_ || halfBytes != halfBytes_) {
+        if (!create(text, halfBytes, sequence % 2)) return false;
+    } else if (!detail::WriteAt(handle_, (sequence % 2) * halfBytes, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &why) ||
                !detail::SyncPoll(handle_, &why)) {
         return fail(why);
     }
@@ -239,10 +249,10 @@ bool PollLedger::sync() {
     return true;
 }
 
-bool PollLedger::create(const std::string& half, std::uint64_t offset) {
+bool PollLedger::create(const std::string& half, std::size_t halfBytes, std::uint64_t which) {
     closeFile();
-    std::string text(2 * kHalfBytes, '\0');
-    text.replace(static_cast<std::size_t>(offset), half.size(), half);
+    std::string text(2 * halfBytes, '\0');
+    text.replace(static_cast<std::size_t>(which * halfBytes), half.size(), half);
     std::error_code ec;
     fs::create_directories(ledgerFile_.parent_path(), ec);
     fs::path aside = ledgerFile_;
@@ -268,6 +278,7 @@ bool PollLedger::create(const std::string& half, std::uint64_t offset) {
     core::SyncFolder(ledgerFile_.parent_path().string());
     handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
     if (!handle_) return fail(why);
+    halfBytes_ = halfBytes;
     return true;
 }
 

@@ -219,7 +219,7 @@ TEST_F(LedgerTest, TheLedgerStaysSmallHoweverManyRecordsPass) {
     for (char letter : letters) {
         const ops::DrainResult r = ops::DrainAddress(&ctx, letter, *sink, nullptr, ops::Pause::Never);
         ASSERT_EQ(r.end, DrainEnd::EndOfRecords);
-        EXPECT_EQ(fs::file_size(sink->ledger()->file()), 2 * PollLedger::kHalfBytes) << letter;
+        EXPECT_EQ(fs::file_size(sink->ledger()->file()), 2 * PollLedger::kSmallestHalf) << letter;
         EXPECT_EQ(sink->ledger()->remembered(letter), 0u) << "after the end of records nothing can come again";
     }
     EXPECT_EQ(contents().size(), letters.size() * 400 * Record(0).size());
@@ -259,19 +259,46 @@ TEST_F(LedgerTest, AWriteCutShortLeavesWhatTheSyncBeforeWrote) {
         std::ifstream in(ledger.file(), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), {});
     }
-    ASSERT_EQ(text.size(), 2 * PollLedger::kHalfBytes);
+    const std::size_t halfBytes = PollLedger::kSmallestHalf;
+    ASSERT_EQ(text.size(), 2 * halfBytes);
     const auto cut = [&](std::size_t half) {
-        const std::size_t from = text.find("\nn ", half * PollLedger::kHalfBytes) + 8;
+        const std::size_t from = text.find("\nn ", half * halfBytes) + 8;
         std::fstream io(ledger.file(), std::ios::binary | std::ios::in | std::ios::out);
         io.seekp(static_cast<std::streamoff>(from));
         const std::string zeros(40, '\0');
         io.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     };
-    const std::size_t latest = text.find("\nseq 2\n") < PollLedger::kHalfBytes ? 0 : 1;
+    const std::size_t latest = text.find("\nseq 2\n") < halfBytes ? 0 : 1;
     cut(latest);
     EXPECT_EQ(held(), std::make_pair(true, false)) << "the latest half cut short: the one before";
     cut(1 - latest);
     EXPECT_EQ(held(), std::make_pair(false, false)) << "both halves spoilt: nothing is skipped";
+}
+
+// Many terminals left with an answer each (drains that ended at a time-out) outgrow the smallest
+// halves: the file is made afresh with larger ones, read back whole, and made small again once
+// the notes are heard.
+TEST_F(LedgerTest, TheLedgerGrowsForManyNotesAndShrinksAfter) {
+    const std::string a = Record(1);
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+    sink.reset();
+    file.close();
+    std::ofstream(pollFile, std::ios::binary) << a;
+    const std::string identity = ops::FileIdentity(pollFile);
+    PollLedger ledger(pollFile, identity, state);
+    const std::string letters = "BCDEFGHIJKLMNOPQRSTUVWXY0123456";
+    for (char letter : letters)
+        for (std::uint16_t id = 1; id <= 8; ++id) ledger.note({letter, id, 42}, bytes(a), a.size(), a.size());
+    ASSERT_TRUE(ledger.sync());
+    EXPECT_GT(fs::file_size(ledger.file()), 2 * PollLedger::kSmallestHalf);
+    for (char letter : {'B', '6'}) {
+        PollLedger again(pollFile, identity, state);
+        EXPECT_EQ(again.remembered(letter), 8u) << letter;
+    }
+    for (char letter : letters) ledger.heard(letter);
+    ASSERT_TRUE(ledger.sync());
+    EXPECT_EQ(fs::file_size(ledger.file()), 2 * PollLedger::kSmallestHalf);
+    EXPECT_EQ(PollLedger(pollFile, identity, state).remembered('6'), 0u);
 }
 
 TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {

@@ -7,12 +7,13 @@
 // A record is skipped only at the head of the next drain, and only while it matches; the first
 // record that does not shows that the terminal heard the rest.
 //
-// On disk it is a file of fixed size in the user's state folder, in two halves: each sync writes
+// On disk it is a small file in the user's state folder, in two halves: each sync writes
 // all that is remembered, with a sequence number and a checksum, over the half that does not hold
 // the latest, and makes it durable with the poll file before the request that acknowledges the
-// records. A write cut short by a power cut leaves the other half whole. The file never grows,
-// so its sync is a write over blocks it already has and nothing of the folder or of the file's
-// size; it is made (written in full and renamed into place) only once. It is only read or
+// records. A write cut short by a power cut leaves the other half whole. The file keeps its
+// size, so its sync is a write over blocks it already has and nothing of the folder or of the
+// file's size; it is made afresh (written in full and renamed into place) only the first time
+// and when what is remembered outgrows its halves or shrinks well below them. It is only read or
 // written while the poll file is locked.
 #pragma once
 
@@ -33,9 +34,13 @@ struct PollHandle;
 
 class PollLedger {
 public:
-    // The size of each half of the file: room for every note of a full answer (81 records of no
-    // bytes at the most) of each of the 32 terminals.
-    static constexpr std::size_t kHalfBytes = 128 * 1024;
+    // The size of each half of the file: the smallest power of two from kSmallestHalf that holds
+    // what is remembered (a full answer of one terminal fits the smallest). The largest holds
+    // every note of a full answer (81 records of no bytes at the most) of each of the 32
+    // terminals. Halves no larger than needed keep each sync's write small: the system writes
+    // back its cached pieces of a file whole, and a piece may span the file.
+    static constexpr std::size_t kSmallestHalf = 4096;
+    static constexpr std::size_t kLargestHalf = 128 * 1024;
 
     // The ledger of the poll data file pollFile (identity: what names the file, FileIdentity),
     // kept in folder; by default the "poll" folder of the user's state folder (in memory only
@@ -78,8 +83,9 @@ private:
     bool fileHolds(const Entry& e, const std::uint8_t* bytes, std::size_t length) const;
     // Takes up the half whose text is given when it is whole and later than what was taken up.
     bool takeHalf(const std::string& text);
-    // Makes the file afresh with half at offset, the other half empty.
-    bool create(const std::string& half, std::uint64_t offset);
+    // Makes the file afresh with halves of halfBytes, half in the one numbered which (0 or 1),
+    // the other empty.
+    bool create(const std::string& half, std::size_t halfBytes, std::uint64_t which);
     bool fail(const std::string& why);
     void closeFile();
 
@@ -90,6 +96,7 @@ private:
     std::array<bool, 32> head_{};  // the drain has not yet had a record that is not noted
     bool changed_ = false;          // noted or heard since the last sync
     std::uint64_t sequence_ = 0;    // of the latest half written; it is in half sequence_ % 2
+    std::size_t halfBytes_ = 0;     // of the file handle_ writes
     detail::PollHandle* handle_ = nullptr;
     bool failed_ = false;
     std::string error_;
