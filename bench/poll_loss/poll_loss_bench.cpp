@@ -316,12 +316,15 @@ int main(int argc, char** argv) {
     // log of the last answer per terminal: 112 s and 2.6 GB for 32, 5.9 s for 3.
     constexpr int kLedgerEach = 940;
     std::map<int, Run> ledgerRuns;
+    std::map<int, double> requests;
     for (const int terminals : {3, 32}) {
         std::string addresses;
         for (int i = 0; i < terminals; ++i) addresses += core::AddressLetter(i);
         Line line(addresses);
         line.queue(kLedgerEach);
+        const auto before = line.stats();
         const Run r = Poll(line);
+        requests[terminals] = static_cast<double>(line.stats().framesIn - before.framesIn);
         const Reached got = Count(r.file, addresses, kLedgerEach);
         const long long ledgerWrites = r.io.wchar - r.pollBytes - r.otherFiles;
         std::printf("%d terminals x %d records: %ld of %d records, %.2f s, exit %d; poll file %lld bytes; the process "
@@ -344,11 +347,19 @@ int main(int argc, char** argv) {
     bench::row("32 terminals: bytes written besides the poll file, per poll file byte (was 2.6 GB for 630 KB)",
                "<= 10", bench::format("%.2f (%lld bytes for %lld)", ledgerRatio, manyLedger, many.pollBytes),
                ledgerRatio <= 10);
-    // The syncs before each acknowledgement send whole pages of both files to the disk.
-    bench::figure("32 terminals: bytes the tarvex process sent to the disk (syncs write whole pages)",
-                  bench::format("%lld (%.1f per poll file byte)", many.io.writeBytes,
-                                many.pollBytes > 0 ? static_cast<double>(many.io.writeBytes) / static_cast<double>(many.pollBytes) : 0));
-    ok = ok && perRecordRatio <= 1.5 && ledgerRatio <= 10;
+    // What reaches the disk: each request that acknowledges an answer follows a sync of the poll
+    // file and one of the ledger, at least a page of each (4 KB); twice that leaves room for the
+    // journal and the file system's own. A ledger whose every sync wrote the whole file (a page
+    // cache folio the size of the file) would show here.
+    const double floorBytes = 2 * 4096.0 * requests[32];
+    const double disk = static_cast<double>(many.io.writeBytes);
+    const bool diskOk = disk <= 2 * floorBytes;
+    bench::row("32 terminals: bytes the tarvex process sent to the disk",
+               bench::format("<= 2 x 2 pages x %.0f requests = %.1f MB", requests[32], 2 * floorBytes / 1e6),
+               bench::format("%.1f MB (%.0f per poll file byte)", disk / 1e6,
+                             many.pollBytes > 0 ? disk / static_cast<double>(many.pollBytes) : 0),
+               diskOk);
+    ok = ok && perRecordRatio <= 1.5 && ledgerRatio <= 10 && diskOk;
     std::error_code ec;
     fs::remove_all(g_dir, ec);
     return ok ? 0 : 1;
