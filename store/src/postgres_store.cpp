@@ -13,6 +13,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace store {
@@ -116,6 +117,33 @@ std::vector<std::uint8_t> Bytea(const PGresult* r, int row, int col) {
     unsigned char* p = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, col)), &n);
     std::vector<std::uint8_t> out(p, p + n);
     PQfreemem(p);
+    return out;
+}
+
+// An array parameter in PostgreSQL's text form: every element quoted, its quotes and
+// backslashes escaped.
+std::string ArrayLiteral(const std::vector<std::string>& elements) {
+    std::string out = "{";
+    for (const std::string& e : elements) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : e) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+// Bytes in bytea's hex text form.
+std::string HexBytea(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\\x";
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
     return out;
 }
 
@@ -357,28 +385,11 @@ public:
             r.error = "the lease of " + lease.name + " was taken over";
             return r;
         }
-        bool stored = false;
-        for (const Incoming& in : records) {
-            const std::string address(1, in.address);
-            if (in.hasId) {
-                const std::optional<bool> known = guarded(lease, in);
-                if (!known) return fail();
-                if (*known) {
-                    r.known.push_back(true);
-                    continue;
-                }
-            }
-            // The record and, when the terminal numbered it, its guard entry: one statement.
-            if (!run("WITH r AS (INSERT INTO records (rid, line_id, location, address, epoch, record_id, bytes, "
-                     "received_at) VALUES (nextval('record_rid'), $1, $2, $3, $4, $5, $6, $7) RETURNING rid) "
-                     "INSERT INTO record_guard (line_id, address, epoch, record_id, rid) SELECT $1, $3, $4, $5, rid "
-                     "FROM r WHERE $8 ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET rid = excluded.rid",
-                     Params().add(lease.lineId).add(lease.name).add(address).add(std::int64_t{in.epoch}).add(
-                         std::int64_t{in.id}).add(in.bytes).add(in.at).add(std::string(in.hasId ? "true" : "false"))))
-                return fail();
-            stored = true;
-            r.known.push_back(false);
-        }
+        const std::optional<std::vector<bool>> known = guardedAll(lease, records);
+        if (!known) return fail();
+        r.known = *known;
+        if (!store(lease, records, r.known)) return fail();
+        const bool stored = std::find(r.known.begin(), r.known.end(), false) != r.known.end();
         // Numbered in this same transaction when the turn is free; else whoever has the turn, or
         // the next to take it (a later commit, at the latest a read, which waits for its turn),
         // numbers them. Waiting for the turn would hold up the drain for others' flushes.
@@ -415,19 +426,104 @@ public:
                     "WHERE EXISTS (SELECT 1 FROM u)");
     }
 
-    std::optional<bool> holds(const Lease& lease, const Incoming& in) override { return guarded(lease, in); }
+    std::optional<bool> holds(const Lease& lease, const Incoming& in) override {
+        const auto known = guardedAll(lease, {in});
+        if (!known) return std::nullopt;
+        return known->front();
+    }
 
-    // The guard's answer for a record: the entry of its terminal, id and epoch names a record of
-    // the same bytes no more than the window back.
-    std::optional<bool> guarded(const Lease& lease, const Incoming& in) {
-        if (!in.hasId) return false;
-        Result g = run("SELECT r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = g.line_id AND "
-                       "n.address = g.address AND n.rid > g.rid LIMIT $5) w) FROM record_guard g JOIN records r ON "
-                       "r.rid = g.rid WHERE g.line_id = $1 AND g.address = $2 AND g.epoch = $3 AND g.record_id = $4",
-                       Params().add(lease.lineId).add(std::string(1, in.address)).add(std::int64_t{in.epoch}).add(
-                           std::int64_t{in.id}).add(std::int64_t{kGuardWindow}));
-        if (!g) return std::nullopt;
-        return PQntuples(g.get()) == 1 && Bytea(g.get(), 0, 0) == in.bytes && Int(g.get(), 0, 1) < kGuardWindow;
+    // Per record of one answer, whether the store holds it already (a re-send): the guard entry
+    // of its terminal, id and epoch names a record of the same bytes no more than the window back.
+    // The answer's own records count as stored one after the other, as if each was stored before
+    // the next was looked up. One statement for the whole answer.
+    std::optional<std::vector<bool>> guardedAll(const Lease& lease, const std::vector<Incoming>& records) {
+        std::vector<std::string> addresses, epochs, ids;
+        for (const Incoming& in : records) {
+            addresses.emplace_back(1, in.address);
+            epochs.push_back(std::to_string(in.epoch));
+            ids.push_back(std::to_string(in.id));
+        }
+        struct Entry {
+            std::vector<std::uint8_t> bytes;
+            std::int64_t after = 0;  // records of the terminal stored after it, up to the window
+        };
+        std::vector<std::optional<Entry>> held(records.size());
+        if (std::any_of(records.begin(), records.end(), [](const Incoming& in) { return in.hasId; })) {
+            Result g = run("SELECT i.ord, r.bytes, (SELECT count(*) FROM (SELECT 1 FROM records n WHERE n.line_id = "
+                           "g.line_id AND n.address = g.address AND n.rid > g.rid LIMIT $5) w) FROM unnest($2::text[], "
+                           "$3::bigint[], $4::int[]) WITH ORDINALITY AS i(address, epoch, record_id, ord) JOIN "
+                           "record_guard g ON g.line_id = $1 AND g.address = i.address AND g.epoch = i.epoch AND "
+                           "g.record_id = i.record_id JOIN records r ON r.rid = g.rid",
+                           Params().add(lease.lineId).add(ArrayLiteral(addresses)).add(ArrayLiteral(epochs)).add(
+                               ArrayLiteral(ids)).add(std::int64_t{kGuardWindow}));
+            if (!g) return std::nullopt;
+            for (int row = 0; row < PQntuples(g.get()); ++row)
+                held.at(static_cast<std::size_t>(Int(g.get(), row, 0) - 1)) = Entry{Bytea(g.get(), row, 1), Int(g.get(), row, 2)};
+        }
+        std::vector<bool> known;
+        std::vector<std::size_t> storedHere;  // positions of the answer's records stored so far
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const Incoming& in = records[k];
+            bool isKnown = false;
+            if (in.hasId) {
+                // The latest of this answer's stored records under the same key, else the store's.
+                std::optional<Entry> entry;
+                std::int64_t after = 0;
+                for (std::size_t s : storedHere) {
+                    const Incoming& o = records[s];
+                    if (o.address != in.address) continue;
+                    if (o.hasId && o.id == in.id && o.epoch == in.epoch) {
+                        entry = Entry{o.bytes, 0};
+                        after = 0;
+                    } else {
+                        ++after;
+                    }
+                }
+                if (!entry && held[k]) {
+                    entry = held[k];
+                    after += held[k]->after;
+                }
+                isKnown = entry && entry->bytes == in.bytes && after < kGuardWindow;
+            }
+            known.push_back(isKnown);
+            if (!isKnown) storedHere.push_back(k);
+        }
+        return known;
+    }
+
+    // Inside the answer's transaction: the records not known yet, with a rid each in the order they
+    // came, and the guard entries of those the terminal numbered. Two statements for the answer.
+    bool store(const Lease& lease, const std::vector<Incoming>& records, const std::vector<bool>& known) {
+        const auto count = std::count(known.begin(), known.end(), false);
+        if (count == 0) return true;
+        Result ids = run("SELECT nextval('record_rid') FROM generate_series(1, $1)", Params().add(std::int64_t{count}));
+        if (!ids) return false;
+        std::vector<std::int64_t> rids;
+        for (int row = 0; row < PQntuples(ids.get()); ++row) rids.push_back(Int(ids.get(), row, 0));
+        std::sort(rids.begin(), rids.end());
+        std::vector<std::string> rid, address, epoch, id, bytes, at, hasId;
+        for (std::size_t k = 0, n = 0; k < records.size(); ++k) {
+            if (known[k]) continue;
+            const Incoming& in = records[k];
+            rid.push_back(std::to_string(rids.at(n++)));
+            address.emplace_back(1, in.address);
+            epoch.push_back(std::to_string(in.epoch));
+            id.push_back(std::to_string(in.id));
+            bytes.push_back(HexBytea(in.bytes));
+            at.push_back(std::to_string(in.at));
+            hasId.push_back(in.hasId ? "t" : "f");
+        }
+        // A key twice in the answer (other bytes the second time): the guard names the later.
+        return run("WITH i AS (SELECT * FROM unnest($3::bigint[], $4::text[], $5::bigint[], $6::int[], $7::bytea[], "
+                   "$8::bigint[], $9::bool[]) AS i(rid, address, epoch, record_id, bytes, at, has_id)), r AS (INSERT "
+                   "INTO records (rid, line_id, location, address, epoch, record_id, bytes, received_at) SELECT rid, $1, "
+                   "$2, address, epoch, record_id, bytes, at FROM i) INSERT INTO record_guard (line_id, address, epoch, "
+                   "record_id, rid) SELECT DISTINCT ON (address, epoch, record_id) $1::bigint, address, epoch, "
+                   "record_id, rid FROM i WHERE has_id ORDER BY address, epoch, record_id, rid DESC ON CONFLICT "
+                   "(line_id, address, epoch, record_id) DO UPDATE SET rid = excluded.rid",
+                   Params().add(lease.lineId).add(lease.name).add(ArrayLiteral(rid)).add(ArrayLiteral(address)).add(
+                       ArrayLiteral(epoch)).add(ArrayLiteral(id)).add(ArrayLiteral(bytes)).add(ArrayLiteral(at)).add(
+                       ArrayLiteral(hasId))) != nullptr;
     }
 
     std::optional<std::vector<Stored>> records(const RecordQuery& q) override {

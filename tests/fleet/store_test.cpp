@@ -220,13 +220,21 @@ TEST_P(StoreTest, ARecordSentAgainIsKnownButAWrappedIdOrANewEpochIsNew) {
         ASSERT_EQ(r.outcome, store::Commit::Done) << k.what << ": " << r.error;
         EXPECT_EQ(r.known.at(0), k.known) << k.what;
     }
+    // One answer that brings a record twice: the second is known. A key twice with other bytes
+    // the second time: both are new, and the guard names the later.
+    const auto twice = db_->commit(lease, {record('C', 5, 7, "x"), record('C', 5, 7, "x"), record('D', 5, 7, "x"),
+                                           record('D', 5, 7, "y")});
+    ASSERT_EQ(twice.outcome, store::Commit::Done) << twice.error;
+    EXPECT_EQ(twice.known, (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(db_->holds(lease, record('D', 5, 7, "y")), std::optional<bool>(true));
+    EXPECT_EQ(db_->holds(lease, record('D', 5, 7, "x")), std::optional<bool>(false));
     // Ids count again from 1 after 65535: far enough back, id 1 with the same bytes is a new record.
     std::vector<store::Incoming> many;
     for (int i = 0; i < 130; ++i) many.push_back(record('B', static_cast<std::uint16_t>(100 + i), 7, "x" + std::to_string(i)));
     ASSERT_EQ(db_->commit(lease, many).outcome, store::Commit::Done);
     const auto wrapped = db_->commit(lease, {record('B', 1, 7, "bee")});
     EXPECT_FALSE(wrapped.known.at(0));
-    EXPECT_EQ(texts().size(), 3u + 4 + 130 + 1);
+    EXPECT_EQ(texts().size(), 3u + 4 + 3 + 130 + 1);
 }
 
 TEST_P(StoreTest, SequenceNumbersFollowTheArrivalAndAConsumerResumesAfterTheLastItSaw) {
