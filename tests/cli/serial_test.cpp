@@ -2,6 +2,7 @@
 // to a COM number in the ports file beside the link library the program loads.
 #include "cli_fixture.h"
 
+#include "core/platform.h"
 #include "ports_file.h"
 #include "tarvex/sim/pty_front.h"
 
@@ -199,7 +200,9 @@ TEST_F(SerialLine, APortThatCannotBeOpenedSaysWhyAndTheRemedy) {
         std::string reason;
         bool remedy;
     } cases[] = {
-        {"/dev/tarvex-no-such-port", "No such file or directory", false},
+        // Named after this process: the line's lock is the machine's, and another suite may be
+        // trying the same missing port at the same time.
+        {"/dev/tarvex-no-such-port-" + std::to_string(core::ProcessId()), "No such file or directory", false},
         {"/sys/kernel/notes", "Permission denied", true},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTime>
 #include <QWheelEvent>
 
 using host::DateTimeDialog;
@@ -164,6 +165,14 @@ TEST_F(DateTimeDialogTest, OkTakesTheIndicesCancelChangesNothing) {
 
 namespace {
 
+// A choice that is the value the dialog opened on counts as left alone: that field follows the
+// PC's clock as each terminal is set. The choices of NewYear2006 are 0 for the time, which the
+// dialog shows at second 0 (and at minute or hour 0): opened away from the turn of a minute,
+// no field left alone that way can change while the terminals are set, and each gets the same.
+void AwayFromTheTurnOfAMinute() {
+    while (QTime::currentTime().second() < 2 || QTime::currentTime().second() > 56) QTest::qWait(50);
+}
+
 // Sets 1 January 2006, midnight, chooses Current or All and presses OK.
 testsupport::ModalScript::Handler NewYear2006(bool all) {
     return [all](QWidget* w) {
@@ -201,6 +210,7 @@ TEST_F(ClockCommand, EnterInTheCommandListSetsTheCurrentTerminal) {
     const int mark = history().size();
     testsupport::ModalScript script;
     script.run(Q("Set Date & Time..."), NewYear2006(false));
+    AwayFromTheTurnOfAMinute();
     QTest::keyClick(window->commandList(), Qt::Key_Return);
     ASSERT_TRUE(script.finish());
 
@@ -220,6 +230,7 @@ TEST_F(ClockCommand, DoubleClickWithAllSetsEveryEnabledTerminalAndTheChoiceStays
     {
         testsupport::ModalScript script;
         script.run(Q("Set Date & Time..."), NewYear2006(true));
+        AwayFromTheTurnOfAMinute();
         window->command(host::kIdCommandList);  // the list's double-click
         ASSERT_TRUE(script.finish());
     }

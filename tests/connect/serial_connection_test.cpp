@@ -2,6 +2,7 @@
 // disconnect, dialling and hanging up through dialog 126, and the auto-baud search of dialog 127.
 #include "auto_baud_dialog.h"
 #include "connection_fixture.h"
+#include "core/platform.h"
 #include "modem_dialog.h"
 #include "paint_counter.h"
 #include "ports_file.h"
@@ -86,13 +87,15 @@ TEST_F(SerialConnection, DirectLineConnectsAndDisconnects) {
 // to the superuser, as a device of another group refuses an ordinary user.)
 TEST_F(SerialConnection, APortThatCannotBeOpenedSaysWhy) {
     struct Case {
-        const char* device;
+        std::string device;
         const char* reason;
         bool remedy;
         const char* picture;
     };
     const Case cases[] = {
-        {"/dev/tarvex-no-such-port", "No such file or directory", false, nullptr},
+        // Named after this process: the line's lock is the machine's, and another suite may be
+        // trying the same missing port at the same time.
+        {"/dev/tarvex-no-such-port-" + std::to_string(core::ProcessId()), "No such file or directory", false, nullptr},
         {"/sys/kernel/notes", "Permission denied", true, "connect-failed-permission.png"},
         {"relative/path", "no usable device named in the port map", false, nullptr},
     };

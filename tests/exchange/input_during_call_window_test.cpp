@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 using tarvex::sim::Model;
 
 namespace {
@@ -88,13 +92,7 @@ TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
     start("SHIFTS.DAT", data, 60);
     select(terminal(), Q("A:\\SHIFTS.DAT\v"));
     int inCall = 0, between = 0;
-    QPointer<host::ProgressDialog> copy;
-    QTimer presser;
-    presser.setInterval(15);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        // A press clicks its button 100 ms after it came: the presses stop well before the
-        // copy's end, so that none clicks after the copy window has gone.
-        if (!copy || !copy->isVisible() || copy->bar()->done() > 1024) return;
+    auto press = [&] {
         (ui::LineCallInProgress() ? inCall : between) += 1;
         for (int id : {host::kIdDisconnect, host::kIdExit}) {
             AccessiblePress(button(id));
@@ -104,6 +102,33 @@ TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
         for (int id : {host::kIdDisconnect, host::kIdExit, host::kIdConnect}) {
             testsupport::ClickThroughWindow(window.get(), button(id));
         }
+    };
+    QPointer<host::ProgressDialog> copy;
+    QTimer presser;
+    presser.setInterval(15);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        // A press clicks its button 100 ms after it came: the presses stop well before the
+        // copy's end, so that none clicks after the copy window has gone.
+        if (!copy || !copy->isVisible() || copy->bar()->done() > 1024) return;
+        press();
+    });
+    // One round lands in a block's call for certain, wherever the timer falls on a busy machine:
+    // the simulator holds its answer to the first block request (its log runs on the line's
+    // thread before it answers) until the window has taken that round.
+    std::mutex held;
+    std::condition_variable taken;
+    bool asked = false, pressedInCall = false;
+    line.setLog([&](const std::string& l) {
+        if (asked || l.rfind(" > ", 0) != 0 || l.find("'y'") == std::string::npos) return;
+        asked = true;
+        QMetaObject::invokeMethod(window.get(), [&] {
+            press();
+            std::lock_guard<std::mutex> lock(held);
+            pressedInCall = true;
+            taken.notify_all();
+        }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(held);
+        taken.wait_for(lock, std::chrono::seconds(10), [&] { return pressedInCall; });
     });
     testsupport::ModalScript script;
     script.run(Q("Uploading..."), [&](QWidget* w) {
@@ -112,6 +137,7 @@ TEST_F(InputDuringCall, PressesAndClicksUnderACopyWindowAreDropped) {
     });
     window->command(host::kIdUpload);
     EXPECT_TRUE(script.finish(20000));
+    line.setLog(nullptr);
     presser.stop();
     QTest::qWait(150);
     EXPECT_GT(inCall, 0);

@@ -94,11 +94,18 @@ TEST(Splash, ClosesAtItsThirdTickOrAClickOrAKey) {
         {"escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
     };
     for (const auto& c : cases) {
-        testsupport::ModalScript script;
-        script.run("Tarvex Comm Manager", c.act);
+        // The input closes it at once: no tick comes after it. The script may come a tick or two
+        // late on a busy machine, but while the splash is up, before the third.
         host::SplashDialog splash;
+        int ticksBefore = -1;
+        testsupport::ModalScript script;
+        script.run("Tarvex Comm Manager", [&](QWidget* w) {
+            ticksBefore = splash.ticks();
+            c.act(w);
+        });
         splash.exec();
-        EXPECT_EQ(splash.ticks(), 0) << c.what;
+        EXPECT_LT(ticksBefore, 3) << c.what;
+        EXPECT_EQ(splash.ticks(), ticksBefore) << c.what;
     }
 }
 

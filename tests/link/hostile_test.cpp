@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace tarvex::link;
 using namespace faketerminal;
@@ -46,6 +48,11 @@ TEST_F(HostilePeerTest, AnswersThatAreNoAnswersTimeOut) {
         EXPECT_EQ(Tarvex_GetVersion(&ctx, 'B', buf, &len), TARVEX_TIMEOUT) << c.what;
         EXPECT_EQ(buf[0], '#') << c.what;
         EXPECT_EQ(len, 32) << c.what;
+        // The terminal's thread counts what it has read, perhaps after the call gave up: a
+        // repetition the library sent is read in the end; one it never sent, never.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (peer->requests.load() < 2 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_GT(peer->requests.load(), 1) << c.what << ": the request was sent again";
         stop();
     }
