@@ -14,6 +14,7 @@
 #include "ui/line_list.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -54,7 +55,8 @@ protected:
         if (server) server->stop();
     }
 
-    std::string localDir() const { return dir.path().toStdString() + "/"; }
+    // The folder as the system spells it ("\" on Windows), ending with its separator.
+    std::string localDir() const { return QDir::toNativeSeparators(dir.path() + QLatin1Char('/')).toStdString(); }
     std::string localPath(const std::string& name) const { return localDir() + name; }
 
     void open() {

@@ -120,7 +120,7 @@ TEST_F(Hn700Test, DoubleClickOnUploadCopiesOnce) {
 TEST_F(Hn700Test, ChosenDirectoryReachesTheHostAndTheLocation) {
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     writeLocal("sub/IN.TXT", {1});
-    const std::string sub = localDir() + "sub/";
+    const std::string sub = localDir() + "sub" + static_cast<char>(QDir::separator().toLatin1());
     open();
     testsupport::ModalScript script;
     script.run("Choose Directory...", [&](QWidget* w) {

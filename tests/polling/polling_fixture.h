@@ -30,7 +30,7 @@ protected:
     // Serves the line, connects with the given answer time-out and opens the main window on a
     // location with these addresses in use, their headers listed and the first one selected.
     void connect(const std::string& addresses, const char* timeout = "1") {
-        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, timeout, dir.string() + "/"));
+        ASSERT_NO_FATAL_FAILURE(connectWindow(addresses, timeout, (dir / "").string()));
         QStringList headers;
         for (char a : addresses) headers << QString(QLatin1Char(a)) + Q(":\\\rKV450 V2.10");
         window->terminalList()->setLines(headers);

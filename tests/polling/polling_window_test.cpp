@@ -3,6 +3,7 @@
 #include "polling_fixture.h"
 #include "paint_counter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
@@ -154,7 +155,7 @@ TEST_F(PollingWindow, TheNameProposedIsTheDirectoryAndPollDatThenTheLastOneChose
         EXPECT_EQ(chooser->nameFilters(), QStringList{Q("Poll Data File(*.dat)")});
         EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
         // It starts from the stored name, not from what was typed.
-        EXPECT_EQ(chooser->directory().absolutePath(), QString::fromStdString(dir.string()));
+        EXPECT_EQ(chooser->directory().absolutePath(), QDir::fromNativeSeparators(Native(dir)));
         // Typed as a user types a path into the name field.
         auto* typed = chooser->findChild<QLineEdit*>(Q("fileNameEdit"));
         ASSERT_NE(typed, nullptr);
