@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using tarvex::sim::Model;
 using namespace clitest;
@@ -200,8 +202,7 @@ TEST_F(SerialLine, APortThatCannotBeOpenedSaysWhyAndTheRemedy) {
         std::string reason;
         bool remedy;
     } cases[] = {
-        // Named after this process: the line's lock is the machine's, and another suite may be
-        // trying the same missing port at the same time.
+        // Named after this process: the line's lock is the machine's.
         {"/dev/tarvex-no-such-port-" + std::to_string(core::ProcessId()), "No such file or directory", false},
         {"/sys/kernel/notes", "Permission denied", true},
     };
@@ -214,7 +215,17 @@ TEST_F(SerialLine, APortThatCannotBeOpenedSaysWhyAndTheRemedy) {
         location("Bench", core::kTypeDirect, "A").comm.port = static_cast<std::uint8_t>(entry.number());
         const std::string com = "COM" + std::to_string(entry.number());
 
-        const Ran r = tarvex({"terminals", "Bench"});
+        // The kernel file is the same for every suite on this machine, and so is its line's lock:
+        // another suite trying it at this moment holds it for a moment (exit 5). Try again then.
+        const auto run = [&](const std::vector<std::string>& args) {
+            Ran r = tarvex(args);
+            for (int again = 0; again < 100 && r.exit == 5; ++again) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                r = tarvex(args);
+            }
+            return r;
+        };
+        const Ran r = run({"terminals", "Bench"});
         EXPECT_EQ(r.exit, 3);
         const auto lines = Lines(r.err);
         ASSERT_FALSE(lines.empty());
@@ -226,7 +237,7 @@ TEST_F(SerialLine, APortThatCannotBeOpenedSaysWhyAndTheRemedy) {
             EXPECT_NE(lines[1].find("sudo adduser $USER dialout"), std::string::npos) << r.err;
         }
 
-        const Ran j = tarvex({"--json", "terminals", "Bench"});
+        const Ran j = run({"--json", "terminals", "Bench"});
         const auto o = nlohmann::json::parse(Lines(j.out).at(0));
         EXPECT_EQ(o["type"], "error");
         EXPECT_EQ(o["exit"], 3);
