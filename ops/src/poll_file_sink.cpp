@@ -23,6 +23,12 @@ bool PollFileSink::begin(char letter) {
                                         : std::make_unique<PollLedger>(file_.path(), file_.identity(), ledgerFolder_);
     else
         ledger_->reload();
+    // What stood there is replaced by a ledger that starts empty: said like a ledger that
+    // cannot be written.
+    if (!ledger_->readError().empty() && !readWarned_) {
+        readWarned_ = true;
+        warning_ = ledger_->readError() + "; records sent again after a line drop may be written twice";
+    }
     ledger_->beginDrain(letter);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/address.h"
 #include "core/platform.h"
 #include "ops/poll_file.h"
+#include "ops/poll_ledger_upgrade.h"
 #include "ops/state_folder.h"
 
 #include <cinttypes>
@@ -20,16 +21,33 @@ namespace {
 
 constexpr const char* kHeader = "tarvex poll ledger 3";
 
-std::uint64_t Hash(const std::uint8_t* bytes, std::size_t n) {
-    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= bytes[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
+std::uint64_t Hash(const std::uint8_t* bytes, std::size_t n) { return detail::LedgerHash(bytes, n); }
 
-std::uint64_t Hash(const std::string& s) { return Hash(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+std::uint64_t Hash(const std::string& s) { return detail::LedgerHash(s); }
+
+// Larger than any ledger of any version: what stands there is not read whole.
+constexpr std::uintmax_t kReadAtMost = 4 * PollLedger::kLargestHalf;
+
+// The whole of the file at path; false when there is none (or it cannot be opened).
+bool ReadWhole(const fs::path& path, std::string* text, std::string* why) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return false;
+    if (size > kReadAtMost) {
+        *text = {};
+        *why = "larger than any poll ledger";
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text->assign(static_cast<std::size_t>(size), '\0');
+    if (!in || !in.read(text->data(), static_cast<std::streamsize>(size))) {
+        *text = {};
+        *why = "it could not be opened";
+        return true;
+    }
+    why->clear();
+    return true;
+}
 
 fs::path LedgerPath(const std::string& identity, const fs::path& folder) {
     if (folder.empty()) return {};
@@ -127,25 +145,46 @@ void PollLedger::reload() {
     changed_ = false;
     sequence_ = 0;
     halfBytes_ = 0;
+    earlier_.clear();
+    readError_.clear();
     if (ledgerFile_.empty()) return;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(ledgerFile_, ec);
-    const std::size_t halfBytes = ec ? 0 : static_cast<std::size_t>(size / 2);
-    // A file of another size is none of this kind (or an older one): the first sync makes it
-    // afresh.
-    if (halfBytes < kSmallestHalf || halfBytes > kLargestHalf || (halfBytes & (halfBytes - 1)) != 0 ||
-        size != 2 * halfBytes)
+    std::string text, why;
+    if (!ReadWhole(ledgerFile_, &text, &why)) {
+        // None of this kind yet: the first version's, named otherwise, may be there.
+        const fs::path first = detail::FirstLedgerPath(pollFile_, ledgerFile_.parent_path());
+        if (first != ledgerFile_ && ReadWhole(first, &text, &why)) takeEarlier(text, why, first);
         return;
-    std::ifstream in(ledgerFile_, std::ios::binary);
-    std::string half(halfBytes, '\0');
-    for (int i = 0; i < 2; ++i) {
-        if (!in.read(half.data(), static_cast<std::streamsize>(halfBytes))) return;
-        takeHalf(half);
     }
-    in.close();
-    std::string why;
+    const std::size_t halfBytes = text.size() / 2;
+    // A file of another size is none of this kind: an earlier version's (the log of the one
+    // before, or on Windows the first's for a name without capitals), or something else.
+    if (halfBytes < kSmallestHalf || halfBytes > kLargestHalf || (halfBytes & (halfBytes - 1)) != 0 ||
+        text.size() != 2 * halfBytes) {
+        takeEarlier(text, why, ledgerFile_);
+        return;
+    }
+    bool taken = false;
+    for (std::size_t i = 0; i < 2; ++i) taken = takeHalf(text.substr(i * halfBytes, halfBytes)) || taken;
+    if (!taken) {
+        takeEarlier(text, why, ledgerFile_);
+        return;
+    }
     handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
     if (handle_) halfBytes_ = halfBytes;
+}
+
+void PollLedger::takeEarlier(const std::string& text, std::string why, const fs::path& path) {
+    detail::LedgerNotes notes;
+    if (!why.empty() || !detail::ReadEarlierLedger(text, pollFile_, identity_, &notes, &why)) {
+        for (auto& list : entries_) list.clear();
+        sequence_ = 0;
+        readError_ = "the poll ledger " + path.string() + " cannot be read (" + why + ")";
+    } else {
+        entries_ = std::move(notes);
+    }
+    // Written in this kind at the first sync, in place of what was there.
+    changed_ = true;
+    if (path != ledgerFile_) earlier_ = path;
 }
 
 void PollLedger::beginDrain(char letter) {
@@ -246,6 +285,12 @@ bool PollLedger::sync() {
     sequence_ = sequence;
     changed_ = false;
     failed_ = false;
+    if (!earlier_.empty()) {
+        // Its notes are in this one now; left, it would be taken up again were this one lost.
+        std::error_code ec;
+        fs::remove(earlier_, ec);
+        earlier_.clear();
+    }
     return true;
 }
 

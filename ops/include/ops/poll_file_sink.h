@@ -44,6 +44,7 @@ private:
     std::string error_;
     std::string warning_;
     bool warned_ = false;  // the ledger's fault is told once per run
+    bool readWarned_ = false;  // what stood at the ledger's place was told to be unreadable
     bool held_ = false;
 };
 

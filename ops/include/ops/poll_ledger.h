@@ -14,7 +14,9 @@
 // size, so its sync is a write over blocks it already has and nothing of the folder or of the
 // file's size; it is made afresh (written in full and renamed into place) only the first time
 // and when what is remembered outgrows its halves or shrinks well below them. It is only read or
-// written while the poll file is locked.
+// written while the poll file is locked. Where there is none of this kind yet, the ledger an
+// earlier version kept is taken up (poll_ledger_upgrade.h) and written in this kind at the first
+// sync.
 #pragma once
 
 #include "ops/record_sink.h"
@@ -41,6 +43,16 @@ public:
     // back its cached pieces of a file whole, and a piece may span the file.
     static constexpr std::size_t kSmallestHalf = 4096;
     static constexpr std::size_t kLargestHalf = 128 * 1024;
+    // The most records an answer carries (of no bytes): the most that can come again.
+    static constexpr std::size_t kMostInAnAnswer = 81;
+
+    struct Note {
+        std::uint16_t id = 0;
+        std::uint32_t epoch = 0;
+        std::uint64_t end = 0;  // the poll file's size right after the record
+        std::uint8_t length = 0;
+        std::uint64_t hash = 0;  // of the record's bytes
+    };
 
     // The ledger of the poll data file pollFile (identity: what names the file, FileIdentity),
     // kept in folder; by default the "poll" folder of the user's state folder (in memory only
@@ -68,21 +80,21 @@ public:
     // Where the ledger is kept (empty: in memory only).
     const std::filesystem::path& file() const { return ledgerFile_; }
     const std::string& error() const { return error_; }
+    // Why what stood at the ledger's place could not be taken up by the last reload (empty: it
+    // was, or there was none). It is replaced by a ledger that starts empty at the next sync.
+    const std::string& readError() const { return readError_; }
     // Records remembered for the terminal at letter.
     std::size_t remembered(char letter) const;
 
 private:
-    struct Entry {
-        std::uint16_t id = 0;
-        std::uint32_t epoch = 0;
-        std::uint64_t end = 0;  // the poll file's size right after the record
-        std::uint8_t length = 0;
-        std::uint64_t hash = 0;  // of the record's bytes
-    };
+    using Entry = Note;
     static std::string NoteLine(int index, const Entry& e);
     bool fileHolds(const Entry& e, const std::uint8_t* bytes, std::size_t length) const;
     // Takes up the half whose text is given when it is whole and later than what was taken up.
     bool takeHalf(const std::string& text);
+    // Takes up the file of an earlier version at path, whose whole text is given (why: why it
+    // could not be read, when it could not).
+    void takeEarlier(const std::string& text, std::string why, const std::filesystem::path& path);
     // Makes the file afresh with halves of halfBytes, half in the one numbered which (0 or 1),
     // the other empty.
     bool create(const std::string& half, std::size_t halfBytes, std::uint64_t which);
@@ -92,6 +104,7 @@ private:
     std::filesystem::path pollFile_;
     std::string identity_;
     std::filesystem::path ledgerFile_;
+    std::filesystem::path earlier_;  // an earlier version's ledger, removed once this one is made
     std::array<std::vector<Entry>, 32> entries_;
     std::array<bool, 32> head_{};  // the drain has not yet had a record that is not noted
     bool changed_ = false;          // noted or heard since the last sync
@@ -100,6 +113,7 @@ private:
     detail::PollHandle* handle_ = nullptr;
     bool failed_ = false;
     std::string error_;
+    std::string readError_;
 };
 
 }  // namespace ops
