@@ -5,6 +5,7 @@
 // records written even where they look like the old ones; a confused terminal that draws a new
 // epoch for every answer is stopped; and the ledger stays small however many records pass.
 #include "test_folder.h"
+#include "core/address.h"
 #include "ops/poll.h"
 #include "ops/poll_file.h"
 #include "ops/poll_file_sink.h"
@@ -21,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -412,3 +415,210 @@ TEST_F(LedgerTest, ARecordLeavesTheTerminalOnlyOnceItIsOnDisk) {
 }
 
 }  // namespace
+
+// The ledgers earlier versions wrote, laid out here as they wrote them.
+namespace {
+
+std::uint64_t Fnv(const std::string& s) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// An earlier version's ledger name: the hash of what named the poll file.
+std::string EarlierName(const std::string& named) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llx.ledger", static_cast<unsigned long long>(Fnv(named)));
+    return name;
+}
+
+// How the first version named the poll file: its resolved path.
+std::string FirstVersionPath(const fs::path& pollFile) {
+    const std::u8string u = fs::weakly_canonical(fs::absolute(pollFile)).u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The notes of the latest half of a ledger of this kind, "letter epoch id end length hash" each
+// (the fields every version wrote).
+std::vector<std::string> LatestNotes(const fs::path& ledger) {
+    const std::string text = Slurp(ledger);
+    const std::size_t halfBytes = text.size() / 2;
+    std::vector<std::string> best;
+    unsigned long long bestSeq = 0;
+    for (std::size_t half = 0; half < 2; ++half) {
+        std::istringstream in(text.substr(half * halfBytes, halfBytes));
+        std::string line;
+        std::vector<std::string> notes;
+        unsigned long long seq = 0;
+        while (std::getline(in, line) && line.compare(0, 4, "end ") != 0) {
+            if (line.compare(0, 4, "seq ") == 0) seq = std::stoull(line.substr(4));
+            if (line.compare(0, 2, "n ") == 0) notes.push_back(line.substr(2));
+        }
+        if (seq > bestSeq) {
+            bestSeq = seq;
+            best = notes;
+        }
+    }
+    return best;
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+// The first poll after an upgrade: the ledger an earlier version kept of the last answer before
+// the line dropped is taken up, the answer sent again is written once, and the ledger is of this
+// kind from then on (the first version's, under a name of its own, gone; the log replaced at the
+// name it shares with this kind).
+TEST_F(LedgerTest, AfterAnUpgradeTheLastAnswerAnEarlierLedgerNotedIsWrittenOnce) {
+    enum class Version { First, Log };
+    struct Case {
+        const char* what;
+        Version version;
+    };
+    const Case cases[] = {
+        {"the first version's ledger", Version::First},
+        {"the log of the version before", Version::Log},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int first = round * 100;
+        ++round;
+        open(false);
+        queue(first, first + 20);
+        drainUntilTheLineDrops();
+        std::vector<std::string> notes = LatestNotes(sink->ledger()->file());
+        notes.erase(std::remove_if(notes.begin(), notes.end(), [](const std::string& n) { return n[0] != 'B'; }),
+                    notes.end());
+        ASSERT_EQ(notes.size(), 8u);
+        const std::string identity = file.identity();
+        ASSERT_EQ(sink->ledger()->file(), state / EarlierName(identity)) << "the log's name is this kind's";
+        sink.reset();
+        fs::remove_all(state);
+        // The notes as the earlier version wrote them: with another terminal's answer, and a
+        // last line cut short by a stop.
+        fs::path earlier;
+        std::string text;
+        if (c.version == Version::First) {
+            earlier = state / EarlierName(FirstVersionPath(pollFile));
+            text = "tarvex poll ledger 1\nfile " + FirstVersionPath(pollFile) + "\nC 2a 7 26 26 1f\n";
+            for (const std::string& n : notes) text += n + "\n";
+            text += "B 2a";
+        } else {
+            earlier = state / EarlierName(identity);
+            // An answer heard before ("c B" after its notes), then the last one.
+            text = "tarvex poll ledger 2\nfile " + identity + "\nn C 2a 7 26 26 1f\nn B 2a 900 26 26 1f\nc B\n";
+            for (const std::string& n : notes) text += "n " + n + "\n";
+            text += "n B 2a";
+        }
+        Write(earlier, text);
+        startAfresh();
+        const ops::DrainResult r = drain();
+        EXPECT_EQ(r.end, DrainEnd::EndOfRecords);
+        EXPECT_EQ(r.known, 8);
+        EXPECT_EQ(r.records, 12);
+        EXPECT_EQ(r.warning, "");
+        EXPECT_EQ(contents(), Records(first, first + 20)) << "each record once";
+        EXPECT_EQ(sink->ledger()->remembered('C'), 1u) << "the other terminal's note is kept";
+        EXPECT_EQ(fs::file_size(sink->ledger()->file()), 2 * PollLedger::kSmallestHalf) << "of this kind";
+        EXPECT_EQ(fs::exists(earlier), c.version == Version::Log) << "the first version's file is removed";
+        EXPECT_EQ(PollLedger(pollFile, identity, state).remembered('C'), 1u) << "read back in this kind";
+    }
+}
+
+// What stands at a ledger's place and is no ledger of this poll file, of any version, is said
+// once, like a ledger that cannot be written; polling goes on with an empty ledger (a record
+// sent again is written again), which replaces it.
+TEST_F(LedgerTest, AnUnreadableLedgerIsSaidOnceAndReplacedByAnEmptyOne) {
+    struct Case {
+        const char* what;
+        bool firstVersionsName;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"something else", false, "not a ledger\n"},
+        {"empty", false, ""},
+        {"a log of another poll file", false, "tarvex poll ledger 2\nfile 1-2\nn B 2a 1 26 26 1f\n"},
+        {"the first version's, header cut short", true, "tarvex poll"},
+        {"both halves of this kind spoilt", false, std::string(2 * PollLedger::kSmallestHalf, '\xab')},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int first = round * 100;
+        ++round;
+        open(false);
+        queue(first, first + 20);
+        drainUntilTheLineDrops();
+        const fs::path earlier =
+            state / EarlierName(c.firstVersionsName ? FirstVersionPath(pollFile) : file.identity());
+        sink.reset();
+        fs::remove_all(state);
+        Write(earlier, c.text);
+        startAfresh();
+        const ops::DrainResult r = drain();
+        EXPECT_EQ(r.end, DrainEnd::EndOfRecords);
+        EXPECT_EQ(r.known, 0);
+        EXPECT_NE(r.warning.find("the poll ledger " + earlier.string() + " cannot be read"), std::string::npos)
+            << r.warning;
+        EXPECT_NE(r.warning.find("may be written twice"), std::string::npos) << r.warning;
+        EXPECT_EQ(contents(), Records(first, first + 8) + Records(first, first + 20));
+        EXPECT_EQ(fs::exists(earlier), !c.firstVersionsName);
+        EXPECT_EQ(fs::file_size(sink->ledger()->file()), 2 * PollLedger::kSmallestHalf);
+        queue(first + 20, first + 22);
+        startAfresh();
+        const ops::DrainResult next = drain();
+        EXPECT_EQ(next.records, 2);
+        EXPECT_EQ(next.warning, "") << "replaced";
+    }
+}
+
+// The first version kept the newest 128 notes of each terminal, not saying which it heard: what
+// is taken up is the newest of them that an answer can carry, which fits this kind for all 32
+// terminals.
+TEST_F(LedgerTest, TheFirstVersionsManyNotesAreTakenUpToAnAnswersWorth) {
+    const std::string a = Record(1);
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+    sink.reset();
+    file.close();
+    std::ofstream(pollFile, std::ios::binary) << a;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%llx", static_cast<unsigned long long>(Fnv(a)));
+    std::string text = "tarvex poll ledger 1\nfile " + FirstVersionPath(pollFile) + "\n";
+    for (int id = 1; id <= 128; ++id)
+        for (int i = 0; i < 32; ++i)
+            text += std::string(1, core::AddressLetter(i)) + " 2a " + std::to_string(id) + " " +
+                    std::to_string(a.size()) + " " + std::to_string(a.size()) + " " + hash + "\n";
+    const fs::path earlier = state / EarlierName(FirstVersionPath(pollFile));
+    Write(earlier, text);
+    const std::string identity = ops::FileIdentity(pollFile);
+    {
+        PollLedger ledger(pollFile, identity, state);
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(ledger.remembered(core::AddressLetter(i)), PollLedger::kMostInAnAnswer);
+        ASSERT_TRUE(ledger.sync()) << ledger.error();
+    }
+    EXPECT_FALSE(fs::exists(earlier));
+    // Read back in this kind, at the head of a drain (the last asked is not held, and heard).
+    const auto holds = [&](std::uint16_t id) {
+        PollLedger ledger(pollFile, identity, state);
+        ledger.beginDrain('B');
+        return ledger.holds({'B', id, 0x2a}, bytes(a), a.size());
+    };
+    EXPECT_TRUE(holds(128));
+    EXPECT_TRUE(holds(128 - PollLedger::kMostInAnAnswer + 1));
+    EXPECT_FALSE(holds(128 - PollLedger::kMostInAnAnswer));
+    EXPECT_EQ(PollLedger(pollFile, identity, state).remembered('6'), PollLedger::kMostInAnAnswer);
+}
