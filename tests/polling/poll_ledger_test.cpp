@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,6 +102,14 @@ protected:
         ASSERT_NE(Tarvex_Connect(&ctx), 0);
     }
 
+    // A fresh poll file; the terminal queues 20 records from first, and the line drops after the
+    // first answer of 8.
+    void lineDropsAfterAnAnswer(int first) {
+        open(false);
+        queue(first, first + 20);
+        drainUntilTheLineDrops();
+    }
+
     fs::path dir, pollFile, state;
     tarvex::sim::Line line;
     std::unique_ptr<tarvex::sim::Server> server;
@@ -127,11 +136,8 @@ TEST_F(LedgerTest, ARecordWrittenBeforeTheLineDroppedIsWrittenOnce) {
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int first = round * 100;
-        ++round;
-        open(false);
-        queue(first, first + 20);
-        drainUntilTheLineDrops();
+        const int first = 100 * round++;
+        lineDropsAfterAnAnswer(first);
         ASSERT_EQ(contents(), Records(first, first + 8));
         if (c.programStartsAfresh) startAfresh();
         if (c.fileEmptied) open(false);
@@ -430,9 +436,9 @@ std::uint64_t Fnv(const std::string& s) {
 
 // An earlier version's ledger name: the hash of what named the poll file.
 std::string EarlierName(const std::string& named) {
-    char name[40];
-    std::snprintf(name, sizeof name, "%016llx.ledger", static_cast<unsigned long long>(Fnv(named)));
-    return name;
+    std::ostringstream name;
+    name << std::hex << std::setw(16) << std::setfill('0') << Fnv(named) << ".ledger";
+    return name.str();
 }
 
 // How the first version named the poll file: its resolved path.
@@ -494,11 +500,8 @@ TEST_F(LedgerTest, AfterAnUpgradeTheLastAnswerAnEarlierLedgerNotedIsWrittenOnce)
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int first = round * 100;
-        ++round;
-        open(false);
-        queue(first, first + 20);
-        drainUntilTheLineDrops();
+        const int first = 100 * round++;
+        lineDropsAfterAnAnswer(first);
         std::vector<std::string> notes = LatestNotes(sink->ledger()->file());
         notes.erase(std::remove_if(notes.begin(), notes.end(), [](const std::string& n) { return n[0] != 'B'; }),
                     notes.end());
@@ -557,11 +560,8 @@ TEST_F(LedgerTest, AnUnreadableLedgerIsSaidOnceAndReplacedByAnEmptyOne) {
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int first = round * 100;
-        ++round;
-        open(false);
-        queue(first, first + 20);
-        drainUntilTheLineDrops();
+        const int first = 100 * round++;
+        lineDropsAfterAnAnswer(first);
         const fs::path earlier =
             state / EarlierName(c.firstVersionsName ? FirstVersionPath(pollFile) : file.identity());
         sink.reset();
@@ -594,13 +594,13 @@ TEST_F(LedgerTest, TheFirstVersionsManyNotesAreTakenUpToAnAnswersWorth) {
     sink.reset();
     file.close();
     std::ofstream(pollFile, std::ios::binary) << a;
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "%llx", static_cast<unsigned long long>(Fnv(a)));
+    std::ostringstream hash;
+    hash << std::hex << Fnv(a);
     std::string text = "tarvex poll ledger 1\nfile " + FirstVersionPath(pollFile) + "\n";
     for (int id = 1; id <= 128; ++id)
         for (int i = 0; i < 32; ++i)
             text += std::string(1, core::AddressLetter(i)) + " 2a " + std::to_string(id) + " " +
-                    std::to_string(a.size()) + " " + std::to_string(a.size()) + " " + hash + "\n";
+                    std::to_string(a.size()) + " " + std::to_string(a.size()) + " " + hash.str() + "\n";
     const fs::path earlier = state / EarlierName(FirstVersionPath(pollFile));
     Write(earlier, text);
     const std::string identity = ops::FileIdentity(pollFile);
