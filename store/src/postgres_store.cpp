@@ -214,7 +214,7 @@ public:
         return v ? static_cast<int>(Int(v.get(), 0, 0)) : -1;
     }
 
-    bool migrate() override {
+    bool migrateTo(int version) override {
         if (!begin()) return false;
         // Two machines running init at once take turns.
         if (!exec("SELECT pg_advisory_xact_lock(7243001)")) return rollback(), false;
@@ -227,7 +227,7 @@ public:
             return false;
         }
         if (have == 0 && !exec("CREATE TABLE tarvex_schema (version INTEGER NOT NULL)")) return rollback(), false;
-        for (int v = have; v < KnownSchemaVersion(); ++v) {
+        for (int v = have; v < std::min(version, KnownSchemaVersion()); ++v) {
             if (!exec(kMigrations[v])) return rollback(), false;
             if (!run("INSERT INTO tarvex_schema (version) VALUES ($1)", Params().add(std::int64_t{v + 1})))
                 return rollback(), false;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -181,7 +182,7 @@ public:
         return static_cast<int>(v.integer(0));
     }
 
-    bool migrate() override {
+    bool migrateTo(int version) override {
         if (!begin()) return false;
         const int have = schemaVersion();
         if (have < 0) return rollback(), false;
@@ -192,7 +193,7 @@ public:
             return false;
         }
         if (have == 0 && !exec("CREATE TABLE tarvex_schema (version INTEGER NOT NULL)")) return rollback(), false;
-        for (int v = have; v < KnownSchemaVersion(); ++v) {
+        for (int v = have; v < std::min(version, KnownSchemaVersion()); ++v) {
             if (!exec(kMigrations[v])) return rollback(), false;
             Statement up(db_, "INSERT INTO tarvex_schema (version) VALUES (?)");
             if (up.bind(1, v + 1).step() != SQLITE_DONE) return failed(), rollback(), false;

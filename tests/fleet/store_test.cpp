@@ -62,6 +62,11 @@ void RawSql(const std::string& url, const std::string& sql) {
 class StoreTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(createStore());
+        ASSERT_TRUE(db_->migrate()) << db_->error();
+    }
+    // An empty store of the case's own, opened as db_ with no schema yet.
+    void createStore() {
         if (GetParam() == "sqlite") {
             dir_ = testsupport::FreshCaseFolder("store");
             url_ = "sqlite:" + (dir_ / "fleet.sqlite").string();
@@ -74,7 +79,7 @@ protected:
             url_.replace(url_.find("/postgres?"), 10, "/" + name + "?");
         }
         db_ = open();
-        ASSERT_TRUE(db_->migrate()) << db_->error();
+        ASSERT_TRUE(db_);
     }
     void TearDown() override {
         db_.reset();
@@ -296,6 +301,148 @@ TEST_P(StoreTest, ACommitDoesNotWaitForTheNumberingAndAReadNumbersWhatWasLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& param) { return param.param; });
+
+// A store that version 1 of the schema made and filled, brought up to this program's version.
+class StoreUpgradeTest : public StoreTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(createStore());
+        ASSERT_TRUE(db_->migrateTo(1)) << db_->error();
+        ASSERT_EQ(db_->schemaVersion(), 1);
+    }
+
+    // A record as version 1 stored it: its sequence number given as it was stored, and the guard
+    // entry (for a record the terminal numbered) naming it by that number in a column seq.
+    struct Old {
+        std::int64_t seq;
+        std::int64_t line;
+        const char* location;
+        char address;
+        std::uint16_t id;  // 0: the terminal numbers nothing
+        std::uint32_t epoch;
+        std::string bytes;
+    };
+    static store::Micros receivedAt(const Old& r) { return 1'000'000 + r.seq; }
+
+    // One answer's transaction as version 1 wrote it.
+    void storeAsVersion1(const std::vector<Old>& answer) {
+        const bool pg = GetParam() == "postgresql";
+        std::string sql = pg ? "BEGIN;" : "BEGIN IMMEDIATE;";
+        for (const Old& r : answer) {
+            std::string hex;
+            for (unsigned char b : r.bytes) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+            const std::string key = std::to_string(r.line) + ", '" + r.address + "', " + std::to_string(r.epoch) + ", " +
+                                    std::to_string(r.id);
+            const std::string values = std::string("'") + r.location + "', '" + r.address + "', " + std::to_string(r.epoch) +
+                                       ", " + std::to_string(r.id) + ", " + (pg ? "'\\x" + hex + "'" : "X'" + hex + "'") +
+                                       ", " + std::to_string(receivedAt(r));
+            // PostgreSQL's version 1 numbered from record_seq; SQLite's by AUTOINCREMENT.
+            sql += pg ? "INSERT INTO records (seq, line_id, location, address, epoch, record_id, bytes, received_at) VALUES (" +
+                            std::to_string(r.seq) + ", " + std::to_string(r.line) + ", " + values + ");"
+                      : "INSERT INTO records (line_id, location, address, epoch, record_id, bytes, received_at) VALUES (" +
+                            std::to_string(r.line) + ", " + values + ");";
+            if (r.id != 0)
+                sql += "INSERT INTO record_guard (line_id, address, epoch, record_id, seq) VALUES (" + key + ", " +
+                       (pg ? std::to_string(r.seq) : std::string("last_insert_rowid()")) +
+                       ") ON CONFLICT (line_id, address, epoch, record_id) DO UPDATE SET seq = excluded.seq;";
+        }
+        if (pg) sql += "UPDATE record_seq SET value = " + std::to_string(answer.back().seq) + ";";
+        RawSql(url_, sql + "COMMIT;");
+    }
+};
+
+TEST_P(StoreUpgradeTest, AVersion1StoreKeepsItsRecordsNumbersAndGuardsAndNumbersOnWithoutAGapOrARepeat) {
+    const bool pg = GetParam() == "postgresql";
+    RawSql(url_, std::string("INSERT INTO lines (name, location, schedule, due_at) VALUES ('North', ") +
+                     (pg ? "'\\x0102'" : "X'0102'") + ", 'every 15m', 0), ('South', " + (pg ? "'\\x03'" : "X'03'") +
+                     ", 'every 15m', 0);");
+    const std::vector<std::vector<Old>> answers = {
+        {{1, 1, "North", 'A', 1, 7, std::string("a1\0\xff", 4)}, {2, 1, "North", 'B', 1, 7, "b1"},
+         {3, 1, "North", 'A', 2, 7, "a2"}},
+        {{4, 2, "South", 'A', 1, 7, "s1"}, {5, 2, "South", 'A', 0, 0, "loose"}},
+        // Terminal A's id 1 again with other bytes: a new record, and its guard entry moved to it.
+        {{6, 1, "North", 'A', 1, 7, "a1 wrapped"}},
+    };
+    std::vector<Old> old;
+    for (const auto& answer : answers) {
+        ASSERT_NO_FATAL_FAILURE(storeAsVersion1(answer));
+        old.insert(old.end(), answer.begin(), answer.end());
+    }
+    EXPECT_FALSE(db_->records({})) << "version 1 is not read before the upgrade";
+    EXPECT_NE(db_->error().find("store init"), std::string::npos) << db_->error();
+
+    auto db = open();
+    ASSERT_TRUE(db->migrate()) << db->error();
+    ASSERT_EQ(db->schemaVersion(), store::KnownSchemaVersion());
+
+    const auto all = db->records({});
+    ASSERT_TRUE(all) << db->error();
+    ASSERT_EQ(all->size(), old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const store::Stored& got = all->at(i);
+        SCOPED_TRACE("record " + std::to_string(old[i].seq));
+        EXPECT_EQ(got.seq, old[i].seq);
+        EXPECT_EQ(got.location, old[i].location);
+        EXPECT_EQ(got.address, old[i].address);
+        EXPECT_EQ(got.id, old[i].id);
+        EXPECT_EQ(got.epoch, old[i].epoch);
+        EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), old[i].bytes);
+        EXPECT_EQ(got.at, receivedAt(old[i]));
+    }
+    store::RecordQuery resume;
+    resume.after = 3;  // a consumer that had read up to 3 under version 1
+    const auto rest = db->records(resume);
+    ASSERT_TRUE(rest && rest->size() == 3u);
+    EXPECT_EQ(rest->front().seq, 4);
+
+    const auto leases = db->claim("p", 2, *db->now(), 60'000'000);
+    ASSERT_TRUE(leases && leases->size() == 2u) << db->error();
+    const store::Lease& north = leases->at(0).name == "North" ? leases->at(0) : leases->at(1);
+    const store::Lease& south = leases->at(0).name == "North" ? leases->at(1) : leases->at(0);
+    // What version 1 guarded is known again; the guard still tells lines and overwritten entries apart.
+    struct Case {
+        const char* what;
+        const store::Lease& lease;
+        store::Incoming in;
+        bool known;
+    } cases[] = {
+        {"a record version 1 stored", north, record('A', 2, 7, "a2"), true},
+        {"its first record, bytes and all", south, record('A', 1, 7, "s1"), true},
+        {"the key's latest record", north, record('A', 1, 7, "a1 wrapped"), true},
+        {"the record its entry was moved from", north, record('A', 1, 7, std::string("a1\0\xff", 4)), false},
+        {"the same key on another line", south, record('A', 2, 7, "a2"), false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(db->holds(k.lease, k.in), std::optional<bool>(k.known)) << k.what << ": " << db->error();
+
+    auto c = db->commit(north, {record('B', 1, 7, "b1"), record('A', 3, 7, "a3"), record('A', 2, 7, "a2")});
+    ASSERT_EQ(c.outcome, store::Commit::Done) << c.error;
+    EXPECT_EQ(c.known, (std::vector<bool>{true, false, true}));
+    c = db->commit(south, {record('A', 0, 0, "loose too"), record('A', 1, 7, "s1")});
+    ASSERT_EQ(c.outcome, store::Commit::Done) << c.error;
+    EXPECT_EQ(c.known, (std::vector<bool>{false, true}));
+    resume.after = 6;
+    auto added = db->records(resume);
+    ASSERT_TRUE(added) << db->error();
+    ASSERT_EQ(added->size(), 2u) << "a record version 1 held was stored again";
+    EXPECT_EQ(added->at(0).seq, 7) << "numbers go on from version 1's without a gap";
+    EXPECT_EQ(std::string(added->at(0).bytes.begin(), added->at(0).bytes.end()), "a3");
+    EXPECT_EQ(added->at(1).seq, 8);
+
+    // A second init changes nothing, and the store carries on.
+    auto again = open();
+    ASSERT_TRUE(again->migrate()) << again->error();
+    EXPECT_EQ(again->schemaVersion(), store::KnownSchemaVersion());
+    ASSERT_EQ(again->commit(north, {record('A', 4, 7, "a4"), record('A', 3, 7, "a3")}).outcome, store::Commit::Done);
+    const auto after = again->records({});
+    ASSERT_TRUE(after) << again->error();
+    ASSERT_EQ(after->size(), 9u);
+    for (std::size_t i = 0; i < after->size(); ++i) EXPECT_EQ(after->at(i).seq, static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(std::string(after->back().bytes.begin(), after->back().bytes.end()), "a4");
+    EXPECT_EQ(std::string(after->at(5).bytes.begin(), after->at(5).bytes.end()), "a1 wrapped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreUpgradeTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& param) { return param.param; });
 
 TEST(Schedule, IntervalsAndTimesOfDayAreReadAndSpelledOneWay) {

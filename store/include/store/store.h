@@ -109,7 +109,10 @@ public:
     virtual int schemaVersion() = 0;
     // Creates or upgrades the schema to KnownSchemaVersion(), each step in a transaction of its
     // own. Refused (false) when the store holds a newer schema than this program knows.
-    virtual bool migrate() = 0;
+    bool migrate() { return migrateTo(KnownSchemaVersion()); }
+    // The same, stopping at version (never past KnownSchemaVersion()): the tests of an upgrade
+    // build a store as an older program left it.
+    virtual bool migrateTo(int version) = 0;
 
     // The store's clock (PostgreSQL: the server's, so that pollers on machines whose clocks differ
     // agree on leases).
