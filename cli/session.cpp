@@ -22,7 +22,7 @@ struct ModemEcho {
     std::string location;
 };
 
-void ShowModemLine(void* target, const char* text) {
+void TARVEX_CALL ShowModemLine(void* target, const char* text) {
     auto* echo = static_cast<ModemEcho*>(target);
     if (echo && text) echo->report->verbose(echo->location + ": " + text);
 }

@@ -40,6 +40,22 @@ if(Qt6_FOUND)
   endforeach()
 endif()
 
+# On 32-bit Windows the calls of TarvexDll and VornaConv are stdcall (TARVEX_CALL, VORNA_CALL):
+# exported by their plain names (--kill-at), as Visual Basic's Declare finds them, with an import
+# library that maps the decorated names a C caller of the header asks for onto them
+# (packaging/windows/stdcall-implib.cmake). Called where the target is made.
+function(tarvex_windows_stdcall_exports target)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:--kill-at")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DDEF=${CMAKE_BINARY_DIR}/lib/${target}.def -DDLL=$<TARGET_FILE_NAME:${target}>
+            -DIMPLIB=$<TARGET_LINKER_FILE:${target}> -DDLLTOOL=${TARVEX_MINGW_TRIPLET}-dlltool
+            -P ${CMAKE_SOURCE_DIR}/packaging/windows/stdcall-implib.cmake
+    VERBATIM)
+endfunction()
+
 # A Windows program finds its DLLs in its own folder: a test program gets copies of the ones it
 # links (the build's own and Qt's), as a user's folder would hold them.
 function(tarvex_windows_test_dlls target)

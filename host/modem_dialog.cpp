@@ -17,7 +17,7 @@ namespace {
 
 // The link library's display target: each line of the modem dialogue goes into the list and is
 // painted at once, since the modem call holds the thread until it returns.
-void AddModemLine(void* target, const char* text) {
+void TARVEX_CALL AddModemLine(void* target, const char* text) {
     auto* list = static_cast<ui::LineList*>(target);
     if (!list || !text) return;
     // The modem calls run off the window's thread; the lines are shown on it, in their order.

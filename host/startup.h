@@ -9,7 +9,7 @@ namespace host {
 
 struct StartupOptions {
     core::ConfigPaths paths;                          // where the configuration file is kept
-    int (*init)(TarvexContext*) = &Tarvex_Init;       // the link library's start
+    int (TARVEX_CALL* init)(TarvexContext*) = &Tarvex_Init;  // the link library's start
     bool splash = true;
 };
 

@@ -23,17 +23,17 @@ extern "C" {
 
 // mode and kind are the caller's description of the transfer (1: whole file, 2: data file);
 // this protocol moves every file the same way.
-int Tarvex_UpLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int /*mode*/, const char* name, int /*kind*/,
+int TARVEX_CALL Tarvex_UpLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int /*mode*/, const char* name, int /*kind*/,
                     TarvexBulk* bulk) {
     return start(ctx, BulkDirection::FromTerminal, letter, timeoutMs, name, bulk);
 }
 
-int Tarvex_DnLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int /*mode*/, const char* name, int /*kind*/,
+int TARVEX_CALL Tarvex_DnLoadEx(TarvexContext* ctx, char letter, int timeoutMs, int /*mode*/, const char* name, int /*kind*/,
                     TarvexBulk* bulk) {
     return start(ctx, BulkDirection::ToTerminal, letter, timeoutMs, name, bulk);
 }
 
-int Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received) {
+int TARVEX_CALL Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received) {
     LinkState* s = stateOf(ctx);
     if (!s) {
         if (sent) *sent = 0;
@@ -51,7 +51,7 @@ int Tarvex_StLoad(TarvexContext* ctx, int mode, int32_t* sent, int32_t* received
     return r;
 }
 
-int Tarvex_Delay(TarvexContext* ctx, int /*value*/) {
+int TARVEX_CALL Tarvex_Delay(TarvexContext* ctx, int /*value*/) {
     LinkState* s = stateOf(ctx);
     if (!s) return 0;
     finishBulk(*s);
@@ -59,7 +59,7 @@ int Tarvex_Delay(TarvexContext* ctx, int /*value*/) {
     return 1;
 }
 
-int Tarvex_DelayEx(TarvexContext* ctx, int32_t* value) {
+int TARVEX_CALL Tarvex_DelayEx(TarvexContext* ctx, int32_t* value) {
     if (!value) return 0;
     return setupCall(ctx, [&](LinkState& s) -> int {
         if (s.bulk.running) return 0;

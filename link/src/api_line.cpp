@@ -12,7 +12,7 @@ using namespace tarvex::link;
 
 extern "C" {
 
-int Tarvex_Init(TarvexContext* ctx) {
+int TARVEX_CALL Tarvex_Init(TarvexContext* ctx) {
     if (!ctx) return 0;
     try {
         // A context initialised before (and not released) keeps its state, fresh.
@@ -29,7 +29,7 @@ int Tarvex_Init(TarvexContext* ctx) {
     }
 }
 
-int Tarvex_Done(TarvexContext* ctx) {
+int TARVEX_CALL Tarvex_Done(TarvexContext* ctx) {
     if (!ctx) return 0;
     if (LinkState* state = stateOf(ctx)) {
         finishBulk(*state);
@@ -40,7 +40,7 @@ int Tarvex_Done(TarvexContext* ctx) {
     return 1;
 }
 
-int Tarvex_Connect(TarvexContext* ctx) {
+int TARVEX_CALL Tarvex_Connect(TarvexContext* ctx) {
     return setupCall(ctx, [](LinkState& s) -> int {
         finishBulk(s);
         if (s.session.isOpen()) s.session.disconnect();
@@ -56,7 +56,7 @@ int Tarvex_Connect(TarvexContext* ctx) {
     });
 }
 
-int Tarvex_Disconnect(TarvexContext* ctx) {
+int TARVEX_CALL Tarvex_Disconnect(TarvexContext* ctx) {
     return setupCall(ctx, [](LinkState& s) -> int {
         finishBulk(s);
         s.session.disconnect();
@@ -65,7 +65,7 @@ int Tarvex_Disconnect(TarvexContext* ctx) {
     });
 }
 
-int Tarvex_LastError(TarvexContext* ctx, char* buffer, int size) {
+int TARVEX_CALL Tarvex_LastError(TarvexContext* ctx, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     LinkState* s = stateOf(ctx);
     if (!s) return TARVEX_REASON_NONE;

@@ -49,7 +49,7 @@ int modemCommand(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char
 
 extern "C" {
 
-int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char parity) {
+int TARVEX_CALL Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char parity) {
     return setupCall(ctx, [&](LinkState& s) -> int {
         LineSettings settings;
         if (port < 1 || port > kMaxPortNumber)
@@ -77,7 +77,7 @@ int Tarvex_SetupEx(TarvexContext* ctx, int port, char baud, char stopBits, char 
     });
 }
 
-int Tarvex_PortDevice(TarvexContext*, int port, char* buffer, int size) {
+int TARVEX_CALL Tarvex_PortDevice(TarvexContext*, int port, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     try {
         std::string device;
@@ -89,7 +89,7 @@ int Tarvex_PortDevice(TarvexContext*, int port, char* buffer, int size) {
     }
 }
 
-int Tarvex_PortMapFile(TarvexContext*, int user, char* buffer, int size) {
+int TARVEX_CALL Tarvex_PortMapFile(TarvexContext*, int user, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     try {
         const std::string path = user ? userPortsFilePath() : portsFilePath();
@@ -101,21 +101,21 @@ int Tarvex_PortMapFile(TarvexContext*, int user, char* buffer, int size) {
     }
 }
 
-int Tarvex_ModemInitDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemInitDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                      const char* init) {
     const std::string text = init ? init : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, init ? &text : nullptr,
                         [](Transport&, ModemResult r) { return r == ModemResult::Ok; });
 }
 
-int Tarvex_ModemDialDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemDialDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                      const char* dial, const char* number) {
     const std::string text = std::string(dial ? dial : "") + (number ? number : "");
     return modemCommand(ctx, timeoutMs, display, reply, replySize, dial ? &text : nullptr,
                         [](Transport&, ModemResult r) { return r == ModemResult::Connect; });
 }
 
-int Tarvex_ModemHangUpDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemHangUpDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* display, char* reply, int replySize,
                        const char* hangup) {
     const std::string text = hangup ? hangup : "";
     return modemCommand(ctx, timeoutMs, display, reply, replySize, hangup ? &text : nullptr,
@@ -126,7 +126,7 @@ int Tarvex_ModemHangUpDisplay(TarvexContext* ctx, int timeoutMs, TarvexDisplay* 
                         });
 }
 
-int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command) {
+int TARVEX_CALL Tarvex_ModemATCmd(TarvexContext* ctx, const char* command) {
     return setupCall(ctx, [&](LinkState& s) -> int {
         Transport* line = modemLine(s);
         if (!line || !command) return 0;
@@ -134,7 +134,7 @@ int Tarvex_ModemATCmd(TarvexContext* ctx, const char* command) {
     });
 }
 
-int Tarvex_ModemEcho(TarvexContext* ctx, char* buffer, int size) {
+int TARVEX_CALL Tarvex_ModemEcho(TarvexContext* ctx, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return setupCall(ctx, [&](LinkState& s) -> int {
         Transport* line = modemLine(s);

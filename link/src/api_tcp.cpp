@@ -17,7 +17,7 @@ bool validPort(const char* text) {
 }
 }  // namespace
 
-extern "C" int Tarvex_TcpIp(TarvexContext* ctx, const char* address, const char* port, const char* timeout) {
+extern "C" int TARVEX_CALL Tarvex_TcpIp(TarvexContext* ctx, const char* address, const char* port, const char* timeout) {
     return setupCall(ctx, [&](LinkState& s) -> int {
         if (!address || !*address) return refuse(s, "no address given");
         if (std::strlen(address) > 255) return refuse(s, "the address is longer than 255 characters");

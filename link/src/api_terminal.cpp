@@ -77,7 +77,7 @@ int find(TarvexContext* ctx, char letter, TarvexSearch* search, char* name, uint
 
 extern "C" {
 
-int Tarvex_ACK(TarvexContext* ctx, char letter) {
+int TARVEX_CALL Tarvex_ACK(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         if (t.recordPending) {
             // The record is the caller's now. The terminal learns it with the next poll (or
@@ -97,7 +97,7 @@ int Tarvex_ACK(TarvexContext* ctx, char letter) {
     });
 }
 
-int Tarvex_NAK(TarvexContext* ctx, char letter) {
+int TARVEX_CALL Tarvex_NAK(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         // A rejected record stays on the terminal and comes again, with the ones after it;
         // a rejected block too.
@@ -111,7 +111,7 @@ int Tarvex_NAK(TarvexContext* ctx, char letter) {
     });
 }
 
-int Tarvex_ESC_A(TarvexContext* ctx, char letter) {
+int TARVEX_CALL Tarvex_ESC_A(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         const int r = withName(s, t, letter, req::Reset, nullptr, 0, answer);
@@ -120,9 +120,9 @@ int Tarvex_ESC_A(TarvexContext* ctx, char letter) {
     });
 }
 
-int Tarvex_BELL(TarvexContext* ctx, char letter) { return plain(ctx, letter, req::Bell); }
+int TARVEX_CALL Tarvex_BELL(TarvexContext* ctx, char letter) { return plain(ctx, letter, req::Bell); }
 
-int Tarvex_ESC_9(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
+int TARVEX_CALL Tarvex_ESC_9(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
     if (!buffer || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
@@ -136,7 +136,7 @@ int Tarvex_ESC_9(TarvexContext* ctx, char letter, char* buffer, uint8_t* length)
     });
 }
 
-int Tarvex_GetVersion(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
+int TARVEX_CALL Tarvex_GetVersion(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
     if (!buffer || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
@@ -146,15 +146,15 @@ int Tarvex_GetVersion(TarvexContext* ctx, char letter, char* buffer, uint8_t* le
     });
 }
 
-int Tarvex_FindFirst(TarvexContext* ctx, char letter, TarvexSearch* search, char* name, uint8_t* length) {
+int TARVEX_CALL Tarvex_FindFirst(TarvexContext* ctx, char letter, TarvexSearch* search, char* name, uint8_t* length) {
     return find(ctx, letter, search, name, length, true);
 }
 
-int Tarvex_FindNext(TarvexContext* ctx, char letter, TarvexSearch* search, char* name, uint8_t* length) {
+int TARVEX_CALL Tarvex_FindNext(TarvexContext* ctx, char letter, TarvexSearch* search, char* name, uint8_t* length) {
     return find(ctx, letter, search, name, length, false);
 }
 
-int Tarvex_ESC_J(TarvexContext* ctx, char letter, char* nameThenInfo, uint8_t* length) {
+int TARVEX_CALL Tarvex_ESC_J(TarvexContext* ctx, char letter, char* nameThenInfo, uint8_t* length) {
     if (!nameThenInfo || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
@@ -164,21 +164,21 @@ int Tarvex_ESC_J(TarvexContext* ctx, char letter, char* nameThenInfo, uint8_t* l
     });
 }
 
-int Tarvex_ESC_E(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_E(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         return withName(s, t, letter, req::Erase, name, length, answer);
     });
 }
 
-int Tarvex_ESC_X(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_X(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         return withName(s, t, letter, req::Run, name, length, answer);
     });
 }
 
-int Tarvex_ESC_L(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_L(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         const int r = withName(s, t, letter, req::OpenWrite, name, length, answer);
@@ -190,7 +190,7 @@ int Tarvex_ESC_L(TarvexContext* ctx, char letter, const char* name, uint8_t leng
     });
 }
 
-int Tarvex_ESC_U(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_U(TarvexContext* ctx, char letter, const char* name, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         const int r = withName(s, t, letter, req::OpenRead, name, length, answer);
@@ -202,7 +202,7 @@ int Tarvex_ESC_U(TarvexContext* ctx, char letter, const char* name, uint8_t leng
     });
 }
 
-int Tarvex_ESC_Y(TarvexContext* ctx, char letter, uint8_t* block, uint8_t* length) {
+int TARVEX_CALL Tarvex_ESC_Y(TarvexContext* ctx, char letter, uint8_t* block, uint8_t* length) {
     if (!block || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame request;
@@ -232,7 +232,7 @@ int Tarvex_ESC_Y(TarvexContext* ctx, char letter, uint8_t* block, uint8_t* lengt
     });
 }
 
-int Tarvex_ESC_Z(TarvexContext* ctx, char letter) {
+int TARVEX_CALL Tarvex_ESC_Z(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         const int r = withName(s, t, letter, req::Close, nullptr, 0, answer);
@@ -241,7 +241,7 @@ int Tarvex_ESC_Z(TarvexContext* ctx, char letter) {
     });
 }
 
-int Tarvex_ESC_G(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
+int TARVEX_CALL Tarvex_ESC_G(TarvexContext* ctx, char letter, char* buffer, uint8_t* length) {
     if (!buffer || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
@@ -251,7 +251,7 @@ int Tarvex_ESC_G(TarvexContext* ctx, char letter, char* buffer, uint8_t* length)
     });
 }
 
-int Tarvex_ESC_M(TarvexContext* ctx, char letter, const char* clock) {
+int TARVEX_CALL Tarvex_ESC_M(TarvexContext* ctx, char letter, const char* clock) {
     if (!clock) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         const size_t n = strnlen(clock, 32);
@@ -261,14 +261,14 @@ int Tarvex_ESC_M(TarvexContext* ctx, char letter, const char* clock) {
     });
 }
 
-int Tarvex_ESC_C(TarvexContext* ctx, char letter, const uint8_t* packet, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_C(TarvexContext* ctx, char letter, const uint8_t* packet, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         return withName(s, t, letter, req::Parameters, reinterpret_cast<const char*>(packet), length, answer);
     });
 }
 
-int Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* record, uint8_t length) {
+int TARVEX_CALL Tarvex_ESC_V(TarvexContext* ctx, char letter, const uint8_t* record, uint8_t length) {
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;
         return withName(s, t, letter, req::Settings, reinterpret_cast<const char*>(record), length, answer);
@@ -321,7 +321,7 @@ void takeNewRecords(Session& s, TerminalState& t, const std::vector<TerminalStat
 
 }  // namespace
 
-int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* length) {
+int TARVEX_CALL Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* length) {
     if (!record || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         t.pendingBlock = 0;
@@ -369,7 +369,7 @@ int Tarvex_POLL(TarvexContext* ctx, char letter, uint8_t* record, uint8_t* lengt
     });
 }
 
-int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epoch) {
+int TARVEX_CALL Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epoch) {
     if (!id || !epoch) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
         if (!t.recordPending) return TARVEX_NONE;
@@ -379,7 +379,7 @@ int Tarvex_RecordId(TarvexContext* ctx, char letter, uint16_t* id, uint32_t* epo
     });
 }
 
-int Tarvex_ForgetAck(TarvexContext* ctx, char letter) {
+int TARVEX_CALL Tarvex_ForgetAck(TarvexContext* ctx, char letter) {
     return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
         // Naming no record from now on: the terminal keeps what it was not told of, and sends
         // it again from its oldest; the caller knows the ones it kept before by their ids.
@@ -393,7 +393,7 @@ int Tarvex_ForgetAck(TarvexContext* ctx, char letter) {
     });
 }
 
-int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left) {
+int TARVEX_CALL Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left) {
     if (!left) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session&, TerminalState& t) -> int {
         if (!t.recordPending) return TARVEX_NONE;
@@ -402,7 +402,7 @@ int Tarvex_RecordsLeft(TarvexContext* ctx, char letter, uint16_t* left) {
     });
 }
 
-int Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length) {
+int TARVEX_CALL Tarvex_DBG(TarvexContext* ctx, char letter, uint8_t* frame, uint8_t* length) {
     if (!frame || !length) return TARVEX_ERROR;
     return terminalCall(ctx, letter, [&](Session& s, TerminalState& t) -> int {
         Frame answer;

@@ -3,17 +3,17 @@
 
 extern "C" {
 
-int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                      const char* init) {
     return Tarvex_ModemInitDisplay(ctx, timeoutMs, list, reply, replySize, init);
 }
 
-int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                      const char* dial, const char* number) {
     return Tarvex_ModemDialDisplay(ctx, timeoutMs, list, reply, replySize, dial, number);
 }
 
-int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                        const char* hangup) {
     return Tarvex_ModemHangUpDisplay(ctx, timeoutMs, list, reply, replySize, hangup);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void addToListBox(void* target, const char* text) {
+void TARVEX_CALL addToListBox(void* target, const char* text) {
     HWND list = static_cast<HWND>(target);
     const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     if (at >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
@@ -23,19 +23,19 @@ struct ListDisplay {
 
 extern "C" {
 
-int Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemInit(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                      const char* init) {
     ListDisplay d(list);
     return Tarvex_ModemInitDisplay(ctx, timeoutMs, d.get(), reply, replySize, init);
 }
 
-int Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemDial(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                      const char* dial, const char* number) {
     ListDisplay d(list);
     return Tarvex_ModemDialDisplay(ctx, timeoutMs, d.get(), reply, replySize, dial, number);
 }
 
-int Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
+int TARVEX_CALL Tarvex_ModemHangUp(TarvexContext* ctx, int timeoutMs, TarvexModemList list, char* reply, int replySize,
                        const char* hangup) {
     ListDisplay d(list);
     return Tarvex_ModemHangUpDisplay(ctx, timeoutMs, d.get(), reply, replySize, hangup);

@@ -44,4 +44,4 @@ void publishLine(TarvexContext* ctx, LinkState& state) {
 
 }  // namespace tarvex::link
 
-extern "C" void Tarvex_SetCallCheck(TarvexCallCheck check) { tarvex::link::g_callCheck.store(check); }
+extern "C" void TARVEX_CALL Tarvex_SetCallCheck(TarvexCallCheck check) { tarvex::link::g_callCheck.store(check); }

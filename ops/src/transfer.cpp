@@ -10,7 +10,7 @@ namespace ops {
 
 namespace {
 
-int OpenTerminalFile(int (*open)(TarvexContext*, char, const char*, uint8_t), TarvexContext* ctx,
+int OpenTerminalFile(int (TARVEX_CALL* open)(TarvexContext*, char, const char*, uint8_t), TarvexContext* ctx,
                      char letter, std::string_view name, Pause pause) {
     if (name.size() > 255) return TARVEX_LENGTH;
     const int answer = open(ctx, letter, name.data(), static_cast<uint8_t>(name.size()));

@@ -16,8 +16,11 @@ foreach(t ${tarvex_windows_plugins})
   list(APPEND shipped ${dist}/ToolBox/$<TARGET_FILE_NAME:${t}>)
 endforeach()
 set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt)
+set(kill_at)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README32.txt)
+  # The .def lists the stdcall calls decorated (Name@N); the .lib imports them by the plain name.
+  set(kill_at --kill-at)
 endif()
 set(qt_commands)
 if(TARVEX_WITH_QT)
@@ -45,9 +48,9 @@ add_custom_target(dist ALL
           ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv>
           ${CMAKE_BINARY_DIR}/lib/TarvexDll.def ${CMAKE_BINARY_DIR}/lib/VornaConv.def ${dist}/lib
-  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool -d ${CMAKE_BINARY_DIR}/lib/TarvexDll.def -D TarvexDll.dll
+  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/TarvexDll.def -D TarvexDll.dll
           -l ${dist}/lib/TarvexDll.lib
-  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool -d ${CMAKE_BINARY_DIR}/lib/VornaConv.def -D VornaConv.dll
+  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/VornaConv.def -D VornaConv.dll
           -l ${dist}/lib/VornaConv.lib
   COMMENT "Windows folder to unpack: ${dist}"
   VERBATIM COMMAND_EXPAND_LISTS)

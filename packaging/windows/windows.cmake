@@ -57,6 +57,8 @@ endforeach()
 # A .def file for each DLL (its exports by name) and an import library made from it, for
 # compilers other than MinGW; MinGW's own import library (.dll.a) goes beside.
 # (dist.cmake makes the import libraries from the .def files.)
+# On 32-bit Windows the calls are exported by their plain names (tarvex_windows_stdcall_exports,
+# in link/ and vornaconv/); the .def in dist/lib lists them decorated (Name@N) for dlltool --kill-at.
 foreach(t TarvexDll VornaConv)
   target_link_options(${t} PRIVATE "LINKER:--output-def,${CMAKE_BINARY_DIR}/lib/${t}.def")
 endforeach()

@@ -45,7 +45,7 @@ protected:
     host::StartupOptions options;
 };
 
-int failingInit(TarvexContext*) { return 0; }
+int TARVEX_CALL failingInit(TarvexContext*) { return 0; }
 
 TEST_F(StartupTest, LinkLibraryFailureEndsSilentlyAndLeavesTheFile) {
     const std::vector<char> shortFile(100, 'k');

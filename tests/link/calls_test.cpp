@@ -628,10 +628,13 @@ TEST_F(SimLineTest, TheCallersCheckSeesEveryLineCallAndMayRefuseIt) {
     static std::vector<std::string> seen;
     static bool refuse = false;
     seen.clear();
-    Tarvex_SetCallCheck([](const char* call) -> int {
-        seen.emplace_back(call);
-        return refuse ? 1 : 0;
-    });
+    struct Check {  // the library's calling convention (a lambda has the compiler's own)
+        static int TARVEX_CALL call(const char* name) {
+            seen.emplace_back(name);
+            return refuse ? 1 : 0;
+        }
+    };
+    Tarvex_SetCallCheck(&Check::call);
     EXPECT_EQ(version('B'), "KV450 V2.10");
     refuse = true;
     const uint64_t before = line.stats().framesIn;

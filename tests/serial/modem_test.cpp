@@ -11,7 +11,8 @@ namespace {
 
 struct Shown {
     std::vector<std::string> lines;
-    TarvexDisplay display{[](void* t, const char* s) { static_cast<Shown*>(t)->lines.push_back(s); }, this};
+    static void TARVEX_CALL show(void* t, const char* s) { static_cast<Shown*>(t)->lines.push_back(s); }
+    TarvexDisplay display{&Shown::show, this};
     bool has(const std::string& s) const {
         for (const auto& l : lines)
             if (l == s) return true;

@@ -281,8 +281,10 @@ TEST_F(ThroughTerminalServer, TheModemOnTheServersPortDialsAndHangsUp) {
     startServer();
     ASSERT_TRUE(open('A')) << server.logText();
     std::vector<std::string> shown;
-    TarvexDisplay display{[](void* t, const char* s) { static_cast<std::vector<std::string>*>(t)->push_back(s); },
-                          &shown};
+    struct Show {  // the library's calling convention (a lambda has the compiler's own)
+        static void TARVEX_CALL line(void* t, const char* s) { static_cast<std::vector<std::string>*>(t)->push_back(s); }
+    };
+    TarvexDisplay display{&Show::line, &shown};
     char reply[512] = {};
     ASSERT_NE(api().ModemInit(&ctx, 5000, &display, reply, sizeof reply, "ATE1V1X4Q0&C1&D2 S7=255 S0=0 S12=5"), 0);
     EXPECT_STREQ(reply, "OK");

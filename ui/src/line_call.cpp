@@ -93,7 +93,7 @@ std::function<void(const char*)>& CheckReport() {
     return report;
 }
 
-int CheckLinkCall(const char* call) {
+int TARVEX_CALL CheckLinkCall(const char* call) {
     // The worker's calls, the library's own threads' and any other thread's pass; so does the
     // window's thread while no window is open, and outside every event loop (before the
     // program's loop starts; a test's own steps).

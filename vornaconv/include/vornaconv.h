@@ -52,6 +52,14 @@ extern "C" {
 #  define VORNACONV_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of every call: stdcall on 32-bit Windows, as Visual Basic's and Office's
+   Declare calls a DLL (exported by the plain name); the platform's one elsewhere. */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define VORNA_CALL __stdcall
+#else
+#  define VORNA_CALL
+#endif
+
 /* The handle of an open data file; 0 when not valid. Opaque to callers. */
 typedef void* VornaJob;
 
@@ -77,36 +85,36 @@ enum {
 /* Checks a 1056-byte format block and normalises it in place: a short text longer than 20
  * characters is cut to 20, a long text longer than 40 is cut to 40, a trailing-field width other
  * than 8, 12 or 14 becomes 14. Answers R + 1 when the block is valid, 0 when not. */
-VORNACONV_API uint16_t VornaCheck(uint8_t* block);
+VORNACONV_API uint16_t VORNA_CALL VornaCheck(uint8_t* block);
 
 /* Opens a data file; 0 when it cannot be opened, is not a regular file, is shorter than 1056
  * bytes or its format block is not valid. */
-VORNACONV_API void* VornaOpen(const char* path);
+VORNACONV_API void* VORNA_CALL VornaOpen(const char* path);
 
 /* Closes the file and releases the handle; 0 is ignored. */
-VORNACONV_API void VornaClose(void* job);
+VORNACONV_API void VORNA_CALL VornaClose(void* job);
 
 /* Writes the whole data file as text into textPath, creating or emptying it. */
-VORNACONV_API uint16_t VornaConvert(void* job, const char* textPath);
+VORNACONV_API uint16_t VORNA_CALL VornaConvert(void* job, const char* textPath);
 
 /* Copies the normalised 32-byte header into header32. */
-VORNACONV_API void VornaConfig(void* job, uint8_t* header32);
+VORNACONV_API void VORNA_CALL VornaConfig(void* job, uint8_t* header32);
 
 /* Copy the record or field delimiter (up to its length, stopping early at a zero byte) into text8
  * with a terminating zero, and answer text8. */
-VORNACONV_API char* VornaRecordDelimiter(void* job, char* text8);
-VORNACONV_API char* VornaFieldDelimiter(void* job, char* text8);
+VORNACONV_API char* VORNA_CALL VornaRecordDelimiter(void* job, char* text8);
+VORNACONV_API char* VORNA_CALL VornaFieldDelimiter(void* job, char* text8);
 
 /* The number of whole records n. */
-VORNACONV_API int32_t VornaRecordCount(void* job);
+VORNACONV_API int32_t VORNA_CALL VornaRecordCount(void* job);
 
 /* The number of readable fields: F, plus 1 when records carry a trailing field. */
-VORNACONV_API uint16_t VornaFieldCount(void* job);
+VORNACONV_API uint16_t VORNA_CALL VornaFieldCount(void* job);
 
 /* Reads one field value of one record into text41 (41 bytes of room) with a terminating zero and
  * its length into *length. Field index F is the trailing field. The last record read is kept, so
  * reading every field of a record reads the file once. */
-VORNACONV_API uint16_t VornaFieldRead(void* job, int32_t record, uint16_t field, uint8_t* length,
+VORNACONV_API uint16_t VORNA_CALL VornaFieldRead(void* job, int32_t record, uint16_t field, uint8_t* length,
                                       char* text41);
 
 #ifdef __cplusplus

@@ -12,7 +12,7 @@ vorna::VornaJob* jobOf(void* handle) { return static_cast<vorna::VornaJob*>(hand
 
 extern "C" {
 
-uint16_t VornaCheck(uint8_t* block)
+uint16_t VORNA_CALL VornaCheck(uint8_t* block)
 {
     if (!block)
         return 0;
@@ -24,7 +24,7 @@ uint16_t VornaCheck(uint8_t* block)
     }
 }
 
-void* VornaOpen(const char* path)
+void* VORNA_CALL VornaOpen(const char* path)
 {
     if (!path)
         return nullptr;
@@ -35,7 +35,7 @@ void* VornaOpen(const char* path)
     }
 }
 
-void VornaClose(void* job)
+void VORNA_CALL VornaClose(void* job)
 {
     try {
         delete jobOf(job);
@@ -43,7 +43,7 @@ void VornaClose(void* job)
     }
 }
 
-uint16_t VornaConvert(void* job, const char* textPath)
+uint16_t VORNA_CALL VornaConvert(void* job, const char* textPath)
 {
     if (!job || !textPath)
         return VORNA_READ_ERROR;
@@ -54,7 +54,7 @@ uint16_t VornaConvert(void* job, const char* textPath)
     }
 }
 
-void VornaConfig(void* job, uint8_t* header32)
+void VORNA_CALL VornaConfig(void* job, uint8_t* header32)
 {
     if (!job || !header32)
         return;
@@ -62,31 +62,31 @@ void VornaConfig(void* job, uint8_t* header32)
         header32[i] = jobOf(job)->block()[i];
 }
 
-char* VornaRecordDelimiter(void* job, char* text8)
+char* VORNA_CALL VornaRecordDelimiter(void* job, char* text8)
 {
     if (!job || !text8)
         return nullptr;
     return jobOf(job)->delimiter(true, text8);
 }
 
-char* VornaFieldDelimiter(void* job, char* text8)
+char* VORNA_CALL VornaFieldDelimiter(void* job, char* text8)
 {
     if (!job || !text8)
         return nullptr;
     return jobOf(job)->delimiter(false, text8);
 }
 
-int32_t VornaRecordCount(void* job)
+int32_t VORNA_CALL VornaRecordCount(void* job)
 {
     return job ? jobOf(job)->recordCount() : 0;
 }
 
-uint16_t VornaFieldCount(void* job)
+uint16_t VORNA_CALL VornaFieldCount(void* job)
 {
     return job ? jobOf(job)->fieldCount() : 0;
 }
 
-uint16_t VornaFieldRead(void* job, int32_t record, uint16_t field, uint8_t* length, char* text41)
+uint16_t VORNA_CALL VornaFieldRead(void* job, int32_t record, uint16_t field, uint8_t* length, char* text41)
 {
     if (!job || !length || !text41)
         return VORNA_READ_ERROR;

@@ -134,7 +134,7 @@ void DialWindow::command(int id) {
     }
 }
 
-void DialWindow::showModemLine(void* target, const char* text) {
+void TARVEX_CALL DialWindow::showModemLine(void* target, const char* text) {
     auto* self = static_cast<DialWindow*>(target);
     if (!self || !text) return;
     // Called from the line worker during a modem call: shown on the window's thread.

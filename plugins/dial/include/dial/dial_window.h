@@ -81,7 +81,7 @@ private:
     void runStoredCommand(int id);
     int echoUntilAnswer();
     EchoSource echoSource();
-    static void showModemLine(void* target, const char* text);
+    static void TARVEX_CALL showModemLine(void* target, const char* text);
 
     kit::ToolBoxState& state_;
     DialTiming timing_;
