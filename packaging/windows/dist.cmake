@@ -16,11 +16,23 @@ foreach(t ${tarvex_windows_plugins})
   list(APPEND shipped ${dist}/ToolBox/$<TARGET_FILE_NAME:${t}>)
 endforeach()
 set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README.txt)
+# The .lib files for other compilers: LLVM's dlltool writes the short import members Microsoft's
+# linkers write themselves (a 32-bit caller linked with /SAFESEH takes them; GNU dlltool's long
+# members it refuses); GNU dlltool where LLVM's is not installed.
+find_program(TARVEX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-19 llvm-dlltool-16 llvm-dlltool-14)
 set(kill_at)
+set(dlltool ${TARVEX_MINGW_TRIPLET}-dlltool)
+if(TARVEX_LLVM_DLLTOOL)
+  set(dlltool ${TARVEX_LLVM_DLLTOOL} -m i386:x86-64)
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(readme ${CMAKE_SOURCE_DIR}/cmake/windows/README32.txt)
   # The .def lists the stdcall calls decorated (Name@N); the .lib imports them by the plain name.
   set(kill_at --kill-at)
+  if(TARVEX_LLVM_DLLTOOL)
+    set(dlltool ${TARVEX_LLVM_DLLTOOL} -m i386)
+    set(kill_at -k)
+  endif()
 endif()
 set(qt_commands)
 if(TARVEX_WITH_QT)
@@ -48,9 +60,9 @@ add_custom_target(dist ALL
           ${CMAKE_SOURCE_DIR}/vornaconv/include/vornaconv.h ${dist}/include
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_LINKER_FILE:TarvexDll> $<TARGET_LINKER_FILE:VornaConv>
           ${CMAKE_BINARY_DIR}/lib/TarvexDll.def ${CMAKE_BINARY_DIR}/lib/VornaConv.def ${dist}/lib
-  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/TarvexDll.def -D TarvexDll.dll
+  COMMAND ${dlltool} ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/TarvexDll.def -D TarvexDll.dll
           -l ${dist}/lib/TarvexDll.lib
-  COMMAND ${TARVEX_MINGW_TRIPLET}-dlltool ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/VornaConv.def -D VornaConv.dll
+  COMMAND ${dlltool} ${kill_at} -d ${CMAKE_BINARY_DIR}/lib/VornaConv.def -D VornaConv.dll
           -l ${dist}/lib/VornaConv.lib
   COMMENT "Windows folder to unpack: ${dist}"
   VERBATIM COMMAND_EXPAND_LISTS)
