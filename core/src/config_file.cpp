@@ -1,6 +1,7 @@
 #include "core/config_file.h"
 
 #include "core/platform.h"
+#include "core/replace_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,14 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace core {
-
-namespace {
-
-// Flushes the file's data to the disk before the rename makes it the configuration, so that a
-// power cut cannot leave a renamed but empty file.
-bool SyncFile(std::FILE* f) { return std::fflush(f) == 0 && SyncToDisk(f); }
-
-}  // namespace
 
 std::string ConfigPathForProgram(const std::string& programPath) {
     fs::path p(programPath);
@@ -73,24 +66,7 @@ bool ReadConfiguration(ConfigBlock& block, const ConfigPaths& paths) {
 bool WriteConfiguration(const ConfigBlock& block, const std::string& path) {
     // A name nobody can know beforehand, made new: no one can plant a link where the
     // configuration is written.
-    std::string temp;
-    std::FILE* f = CreateFileBeside(path, ".tmp", &temp);
-    if (!f) return false;
-    const bool written = std::fwrite(&block, 1, sizeof block, f) == sizeof block && SyncFile(f);
-    const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    // The new name on the disk too: the file is written whatever the folder's sync says.
-    SyncFolder(fs::path(path).parent_path().string());
-    return true;
+    return ReplaceFileWhole(path, ".tmp", std::string_view(reinterpret_cast<const char*>(&block), sizeof block));
 }
 
 std::string WriteConfiguration(const ConfigBlock& block, const ConfigPaths& paths) {

@@ -1,6 +1,6 @@
 #include "core/ini_file.h"
 
-#include "core/platform.h"
+#include "core/replace_file.h"
 #include "core/text_case.h"
 
 #include <cstdio>
@@ -121,31 +121,10 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
         }
     }
 
-    // Written whole beside the file under a fresh name, on the disk before the rename, and the
-    // new name on the disk after it: a power cut leaves the old file or the new one, never a
-    // named file short of its text.
-    std::string temp;
-    std::FILE* f = CreateFileBeside(path, ".new", &temp);
-    if (!f) return false;
-    bool written = true;
-    for (const std::string& line : lines)
-        written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
-    written = written && std::fflush(f) == 0 && SyncToDisk(f);
-    const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    // std::filesystem's rename replaces the old file on every system (C's rename does not on
-    // Windows).
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    SyncFolder(std::filesystem::path(path).parent_path().string());
-    return true;
+    // A power cut leaves the old file or the new one, never a named file short of its text.
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return ReplaceFileWhole(path, ".new", text);
 }
 
 }  // namespace core

@@ -1,7 +1,7 @@
 #include "ops/poll_ledger.h"
 
 #include "core/address.h"
-#include "core/platform.h"
+#include "core/replace_file.h"
 #include "ops/poll_file.h"
 #include "ops/poll_ledger_upgrade.h"
 #include "ops/state_folder.h"
@@ -300,27 +300,9 @@ bool PollLedger::create(const std::string& half, std::size_t halfBytes, std::uin
     text.replace(static_cast<std::size_t>(which * halfBytes), half.size(), half);
     std::error_code ec;
     fs::create_directories(ledgerFile_.parent_path(), ec);
-    fs::path aside = ledgerFile_;
-    aside += ".new";
+    // Put in place whole, so a stop half-way leaves the old file as it was.
     std::string why;
-    const auto failAside = [&](const std::string& what) {
-        fs::remove(aside, ec);
-        return fail(what);
-    };
-    detail::PollHandle* h = detail::OpenAppending(aside.string(), &why);
-    if (!h) return failAside(why);
-    const bool written = detail::TruncatePoll(h, 0, &why) &&
-                         detail::AppendBytes(h, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                                             &why) == text.size() &&
-                         detail::SyncPoll(h, &why);
-    bool closed = true;
-    detail::ClosePoll(h, &closed);
-    if (!written || !closed) return failAside(why.empty() ? "not closed" : why);
-    // Put in place by a rename, so a stop half-way leaves the old file whole; the folder is
-    // synced so the new name survives a power cut.
-    fs::rename(aside, ledgerFile_, ec);
-    if (ec) return failAside(ec.message());
-    core::SyncFolder(ledgerFile_.parent_path().string());
+    if (!core::ReplaceFileWhole(ledgerFile_.string(), ".new", text, &why)) return fail(why);
     handle_ = detail::OpenForUpdate(ledgerFile_.string(), &why);
     if (!handle_) return fail(why);
     halfBytes_ = halfBytes;
