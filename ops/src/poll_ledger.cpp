@@ -50,10 +50,7 @@ bool ReadWhole(const fs::path& path, std::string* text, std::string* why) {
 }
 
 fs::path LedgerPath(const std::string& identity, const fs::path& folder) {
-    if (folder.empty()) return {};
-    std::ostringstream name;
-    name << std::hex << std::setw(16) << std::setfill('0') << Hash(identity) << ".ledger";
-    return folder / name.str();
+    return folder.empty() ? fs::path() : folder / detail::LedgerFileName(Hash(identity));
 }
 
 fs::path DefaultFolder() {
@@ -127,11 +124,7 @@ bool PollLedger::takeHalf(const std::string& text) {
             fields >> kind >> letter;
             const int index = core::AddressIndexChecked(letter);
             Entry e;
-            unsigned id = 0, length = 0;
-            fields >> std::hex >> e.epoch >> std::dec >> id >> e.end >> length >> std::hex >> e.hash;
-            if (kind != 'n' || !fields || index < 0 || id == 0 || id > 65535 || length > 255) return false;
-            e.id = static_cast<std::uint16_t>(id);
-            e.length = static_cast<std::uint8_t>(length);
+            if (kind != 'n' || !fields || index < 0 || !detail::ReadLedgerNote(fields, &e)) return false;
             entries[static_cast<std::size_t>(index)].push_back(e);
         }
         at = eol + 1;

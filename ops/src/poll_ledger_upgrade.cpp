@@ -23,9 +23,9 @@ std::string FirstFileName(const fs::path& pollFile) {
     return std::string(u.begin(), u.end());
 }
 
-// "epoch id end length hash" (epoch and hash in hex) after the letter; false when it does not
-// parse.
-bool ReadNote(std::istringstream& fields, PollLedger::Note* e) {
+}  // namespace
+
+bool ReadLedgerNote(std::istringstream& fields, PollLedger::Note* e) {
     unsigned id = 0, length = 0;
     fields >> std::hex >> e->epoch >> std::dec >> id >> e->end >> length >> std::hex >> e->hash;
     if (!fields || id == 0 || id > 65535 || length > 255) return false;
@@ -34,7 +34,11 @@ bool ReadNote(std::istringstream& fields, PollLedger::Note* e) {
     return true;
 }
 
-}  // namespace
+std::string LedgerFileName(std::uint64_t hash) {
+    std::ostringstream name;
+    name << std::hex << std::setw(16) << std::setfill('0') << hash << ".ledger";
+    return name.str();
+}
 
 std::uint64_t LedgerHash(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
@@ -50,10 +54,7 @@ std::uint64_t LedgerHash(const std::string& s) {
 }
 
 fs::path FirstLedgerPath(const fs::path& pollFile, const fs::path& folder) {
-    if (folder.empty()) return {};
-    std::ostringstream name;
-    name << std::hex << std::setw(16) << std::setfill('0') << LedgerHash(FirstFileName(pollFile)) << ".ledger";
-    return folder / name.str();
+    return folder.empty() ? fs::path() : folder / LedgerFileName(LedgerHash(FirstFileName(pollFile)));
 }
 
 bool ReadEarlierLedger(const std::string& text, const fs::path& pollFile, const std::string& identity,
@@ -85,7 +86,7 @@ bool ReadEarlierLedger(const std::string& text, const fs::path& pollFile, const 
             continue;
         }
         PollLedger::Note e;
-        if (kind != 'n' || !ReadNote(fields, &e)) continue;
+        if (kind != 'n' || !ReadLedgerNote(fields, &e)) continue;
         list.push_back(e);
         // The first version kept notes of several answers and did not say which the terminal
         // heard: the last answer is among the newest of them, and an older note can only match

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ using LedgerNotes = std::array<std::vector<PollLedger::Note>, 32>;
 
 std::uint64_t LedgerHash(const std::uint8_t* bytes, std::size_t n);
 std::uint64_t LedgerHash(const std::string& s);
+
+// The fields of a note after its letter, as every version writes them: "epoch id end length
+// hash" (epoch and hash in hex); false when they do not parse.
+bool ReadLedgerNote(std::istringstream& fields, PollLedger::Note* e);
+
+// A ledger's file name, from the hash of what names its poll file (every version's rule).
+std::string LedgerFileName(std::uint64_t hash);
 
 // Where the first version kept the ledger of pollFile in folder.
 std::filesystem::path FirstLedgerPath(const std::filesystem::path& pollFile, const std::filesystem::path& folder);
