@@ -34,6 +34,8 @@ using ops::PollLedger;
 
 namespace {
 
+const std::uint8_t* BytesOf(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
 std::string Record(int i) {
     char text[32];
     std::snprintf(text, sizeof text, "%08d,20261220,0815,IN\r\n", i);
@@ -73,6 +75,13 @@ protected:
         sink.reset();
         ASSERT_TRUE(file.open(pollFile.string(), append)) << file.error();
         startAfresh();
+    }
+    // No program holds the poll file any more, and it holds what the test wrote (an empty text:
+    // it is left as it is).
+    void handMade(const std::string& content) {
+        sink.reset();
+        file.close();
+        if (!content.empty()) std::ofstream(pollFile, std::ios::binary) << content;
     }
     // A new program: the ledger read back from disk.
     void startAfresh() { sink = std::make_unique<ops::PollFileSink>(file, ops::ThisProcess("test", "here"), state); }
@@ -238,16 +247,13 @@ TEST_F(LedgerTest, TheLedgerStaysSmallHoweverManyRecordsPass) {
 // a power cut spoils only that half, and the next program takes up the one written before it.
 TEST_F(LedgerTest, AWriteCutShortLeavesWhatTheSyncBeforeWrote) {
     const std::string a = Record(1), b = Record(2);
-    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    sink.reset();
-    file.close();
-    std::ofstream(pollFile, std::ios::binary) << a << b;
+    handMade(a + b);
     const std::string identity = ops::FileIdentity(pollFile);
     PollLedger ledger(pollFile, identity, state);
-    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ledger.note({'B', 7, 42}, BytesOf(a), a.size(), a.size());
     ASSERT_TRUE(ledger.sync());
     ledger.heard('B');
-    ledger.note({'B', 8, 42}, bytes(b), b.size(), a.size() + b.size());
+    ledger.note({'B', 8, 42}, BytesOf(b), b.size(), a.size() + b.size());
     ASSERT_TRUE(ledger.sync());
     // What a fresh program finds at the head of a drain: a, b. (Each asked of a copy of the
     // file, since a record not held is news the ledger writes.)
@@ -258,7 +264,7 @@ TEST_F(LedgerTest, AWriteCutShortLeavesWhatTheSyncBeforeWrote) {
         fs::copy_file(ledger.file(), copy / ledger.file().filename());
         PollLedger again(pollFile, identity, copy);
         again.beginDrain('B');
-        return again.holds({'B', id, 42}, bytes(record), record.size());
+        return again.holds({'B', id, 42}, BytesOf(record), record.size());
     };
     const auto held = [&] { return std::make_pair(holds(7, a), holds(8, b)); };
     EXPECT_EQ(held(), std::make_pair(false, true)) << "the latest sync";
@@ -289,15 +295,12 @@ TEST_F(LedgerTest, AWriteCutShortLeavesWhatTheSyncBeforeWrote) {
 // the notes are heard.
 TEST_F(LedgerTest, TheLedgerGrowsForManyNotesAndShrinksAfter) {
     const std::string a = Record(1);
-    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    sink.reset();
-    file.close();
-    std::ofstream(pollFile, std::ios::binary) << a;
+    handMade(a);
     const std::string identity = ops::FileIdentity(pollFile);
     PollLedger ledger(pollFile, identity, state);
     const std::string letters = "BCDEFGHIJKLMNOPQRSTUVWXY0123456";
     for (char letter : letters)
-        for (std::uint16_t id = 1; id <= 8; ++id) ledger.note({letter, id, 42}, bytes(a), a.size(), a.size());
+        for (std::uint16_t id = 1; id <= 8; ++id) ledger.note({letter, id, 42}, BytesOf(a), a.size(), a.size());
     ASSERT_TRUE(ledger.sync());
     EXPECT_GT(fs::file_size(ledger.file()), 2 * PollLedger::kSmallestHalf);
     for (char letter : {'B', '6'}) {
@@ -312,18 +315,16 @@ TEST_F(LedgerTest, TheLedgerGrowsForManyNotesAndShrinksAfter) {
 
 TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
     const std::string a = Record(1), b = Record(2);
-    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    sink.reset();
-    file.close();
+    handMade("");
     const std::string identity = ops::FileIdentity(pollFile);
     PollLedger ledger(pollFile, identity, state);
     // Noted as ending past what the file holds (the program stopped before the write): not held.
-    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ledger.note({'B', 7, 42}, BytesOf(a), a.size(), a.size());
     ASSERT_TRUE(ledger.sync());
     ledger.beginDrain('B');
-    EXPECT_FALSE(ledger.holds({'B', 7, 42}, bytes(a), a.size()));
+    EXPECT_FALSE(ledger.holds({'B', 7, 42}, BytesOf(a), a.size()));
     std::ofstream(pollFile, std::ios::binary) << a;
-    ledger.note({'B', 7, 42}, bytes(a), a.size(), a.size());
+    ledger.note({'B', 7, 42}, BytesOf(a), a.size(), a.size());
     ASSERT_TRUE(ledger.sync());
     struct Case {
         const char* what;
@@ -345,7 +346,7 @@ TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
         // Read back from disk each time, at the head of a drain, as the next program would.
         PollLedger again(pollFile, identity, state);
         again.beginDrain(c.letter);
-        EXPECT_EQ(again.holds({c.letter, c.id, c.epoch}, bytes(c.record), c.record.size()), c.held) << c.what;
+        EXPECT_EQ(again.holds({c.letter, c.id, c.epoch}, BytesOf(c.record), c.record.size()), c.held) << c.what;
     }
     EXPECT_EQ(ledger.file().parent_path(), state);
     EXPECT_EQ(PollLedger(dir / "Other.Dat", ops::FileIdentity(dir / "Other.Dat"), state).remembered('B'), 0u)
@@ -353,8 +354,8 @@ TEST_F(LedgerTest, ANoteCountsOnlyForTheRecordTheFileHoldsWhereItWasWritten) {
     EXPECT_EQ(PollLedger(pollFile, identity).file().parent_path(), ops::StateFolder() / "poll");
     // Past the head of the drain (a record that was not sent again) nothing is skipped.
     ledger.beginDrain('B');
-    EXPECT_FALSE(ledger.holds({'B', 9, 42}, bytes(b), b.size()));
-    EXPECT_FALSE(ledger.holds({'B', 7, 42}, bytes(a), a.size()));
+    EXPECT_FALSE(ledger.holds({'B', 9, 42}, BytesOf(b), b.size()));
+    EXPECT_FALSE(ledger.holds({'B', 7, 42}, BytesOf(a), a.size()));
 }
 
 namespace {
@@ -590,10 +591,7 @@ TEST_F(LedgerTest, AnUnreadableLedgerIsSaidOnceAndReplacedByAnEmptyOne) {
 // terminals.
 TEST_F(LedgerTest, TheFirstVersionsManyNotesAreTakenUpToAnAnswersWorth) {
     const std::string a = Record(1);
-    auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
-    sink.reset();
-    file.close();
-    std::ofstream(pollFile, std::ios::binary) << a;
+    handMade(a);
     std::ostringstream hash;
     hash << std::hex << Fnv(a);
     std::string text = "tarvex poll ledger 1\nfile " + FirstVersionPath(pollFile) + "\n";
@@ -615,7 +613,7 @@ TEST_F(LedgerTest, TheFirstVersionsManyNotesAreTakenUpToAnAnswersWorth) {
     const auto holds = [&](std::uint16_t id) {
         PollLedger ledger(pollFile, identity, state);
         ledger.beginDrain('B');
-        return ledger.holds({'B', id, 0x2a}, bytes(a), a.size());
+        return ledger.holds({'B', id, 0x2a}, BytesOf(a), a.size());
     };
     EXPECT_TRUE(holds(128));
     EXPECT_TRUE(holds(128 - PollLedger::kMostInAnAnswer + 1));
