@@ -1,6 +1,7 @@
 // tarvex records: the records of the store in the order they arrived, each with its sequence
 // number, so that a consumer keeps its place with --after.
 #include "commands.h"
+#include "core/hex_text.h"
 #include "fleet_store.h"
 #include "store/schedule.h"
 
@@ -21,16 +22,6 @@ struct RecordsChoice {
     std::string since;
     std::string format;
 };
-
-std::string Hex(const std::vector<std::uint8_t>& b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t c : b) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
 
 std::string CsvField(const std::string& text) {
     std::string s = "\"";
@@ -64,7 +55,7 @@ int Records(Report& report, const RecordsChoice& c) {
                     std::cout << nlohmann::json{{"seq", r.seq}, {"location", r.location},
                                                 {"address", std::string(1, r.address)}, {"epoch", r.epoch},
                                                 {"id", r.id}, {"time", store::TimeText(r.at)},
-                                                {"record", bytes}, {"hex", Hex(r.bytes)}}
+                                                {"record", bytes}, {"hex", core::HexText(r.bytes)}}
                                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                               << '\n';
                 } else {

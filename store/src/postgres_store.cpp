@@ -8,6 +8,7 @@
 // free, and then numbers every record committed and not numbered yet, its own with them; a commit
 // never waits for the turn, so many pollers' commits go to the disk at once. A read of the
 // records waits for the turn and numbers what is left first. Only numbered records are read out.
+#include "core/hex_text.h"
 #include "engines.h"
 #include "store/schedule.h"
 
@@ -134,17 +135,6 @@ std::string ArrayLiteral(const std::vector<std::string>& elements) {
         out += '"';
     }
     return out + "}";
-}
-
-// Bytes in bytea's hex text form.
-std::string HexBytea(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "\\x";
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 std::int64_t Int(const PGresult* r, int row, int col) { return std::stoll(PQgetvalue(r, row, col)); }
@@ -509,7 +499,7 @@ public:
             address.emplace_back(1, in.address);
             epoch.push_back(std::to_string(in.epoch));
             id.push_back(std::to_string(in.id));
-            bytes.push_back(HexBytea(in.bytes));
+            bytes.push_back("\\x" + core::HexText(in.bytes));  // bytea's hex text form
             at.push_back(std::to_string(in.at));
             hasId.push_back(in.hasId ? "t" : "f");
         }
